@@ -1,0 +1,132 @@
+#include "core/assembler_driver.h"
+
+#include "core/io_failure.h"
+#include "core/source_reader.h"
+#include "lexer/word_evaluation.h"
+#include "output/hex_writer.h"
+#include "output/listing.h"
+#include "statements/statement_dispatcher.h"
+
+namespace korvix {
+
+std::string OutputBaseName(std::string_view sourcePath) {
+  // Only the last five characters are searched, never the first one, and a
+  // "." counts only in the file's own name, not in a folder name before it.
+  const auto length = static_cast<int64_t>(sourcePath.size());
+  const int64_t lowest = std::max<int64_t>(length - 5, 1);
+  for (int64_t position = length; position > lowest; --position) {
+    char c = sourcePath[static_cast<size_t>(position - 1)];
+    if (c == '/' || c == '\\') break;
+    if (c == '.') return std::string(sourcePath.substr(0, static_cast<size_t>(position - 1)));
+  }
+  return std::string(sourcePath);
+}
+
+void ResetAssembler(AssemblerState& state) {
+  state.ProgramMemory.fill(0);
+  state.MemoryUsed.fill(false);
+  for (int slot = 1; slot <= SymbolCapacity; ++slot) {
+    state.SymbolNames[slot].assign(1, ' ');
+    state.SymbolValues[slot] = 0;
+  }
+  for (int level = ConditionLevelCount; level >= 1; --level) state.ConditionFlags[level] = true;
+  state.ConditionDepth = 0;
+  state.LocationCounter = 0;
+  state.LineCount = 0;
+  state.ErrorCount = 0;
+  state.Window->SetLabelText(Label::LineCount, "0");
+  state.Window->SetLabelText(Label::ErrorCount, "0");
+  state.SymbolCursor = 1;
+  state.PendingInclude.clear();
+  state.SourceStack.clear();
+  state.WarningCount = 0;
+}
+
+namespace {
+
+void RefuseToOverwriteSource(AssemblerState& state, const std::string& source, const std::string& output) {
+  if (state.Files->SameFile(source, output)) {
+    throw MakeIoFailure("cannot assemble", source, "its listing or HEX file would have the same name");
+  }
+}
+
+void DefinePredefinedSymbols(AssemblerState& state) {
+  for (const PredefinedSymbol& symbol : state.PredefinedSymbols) {
+    DefineSymbol(state, symbol.Name, EvaluateWord(state, symbol.ValueWord));
+  }
+}
+
+// The HEX file is written under a temporary name beside it and moved over the
+// old one only when complete, so a failed run never leaves a damaged file.
+void WriteHexFileSafely(AssemblerState& state) {
+  const std::string temporary = state.HexFileName + ".tmp";
+  try {
+    state.HexFile = state.Files->Create(temporary);
+    state.Window->SetLabelText(Label::Status, "writing hex");
+    WriteHexFile(state);
+    state.HexFile->Close();
+    state.HexFile.reset();
+    state.Files->Rename(temporary, state.HexFileName);
+  } catch (...) {
+    state.HexFile.reset();
+    state.Files->Remove(temporary);
+    throw;
+  }
+}
+
+void RunPasses(AssemblerState& state, const std::string& source, const std::string& baseName) {
+  state.ListingOn = true;
+  state.Window->SetLabelText(Label::FileName, source);
+  WriteListingLine(state, "Pass 1: compute label locations");
+  state.PassNumber = 1;
+  state.Window->SetLabelText(Label::Status, "pass 1");
+  DefinePredefinedSymbols(state);
+  AssembleSource(state, source);
+  if (state.ErrorCount == 0) {
+    WriteListingLine(state, "Pass 2: assemble opcodes");
+    state.Window->SetLabelText(Label::Status, "pass 2");
+    state.PassNumber = 2;
+    state.LocationCounter = 0;
+    AssembleSource(state, source);
+  }
+  if (state.ErrorCount != 0) {
+    state.Window->SetLabelText(Label::Status, "errors found");
+    return;
+  }
+  WriteSymbolTable(state);
+  state.HexFileName = baseName + ".hex";
+  state.Window->SetLabelText(Label::HexFile, state.HexFileName);
+  WriteHexFileSafely(state);
+  state.Window->SetLabelText(Label::Status, "completed");
+}
+
+}  // namespace
+
+void AssembleFile(AssemblerState& state) {
+  ResetAssembler(state);
+  state.Window->SetLabelText(Label::HexFile, "");
+  const std::string source = state.Window->DialogFileName();
+  const std::string baseName = OutputBaseName(source);
+  state.ListFileName = baseName + ".lst";
+  state.Window->SetLabelText(Label::ListFile, state.ListFileName);
+  RefuseToOverwriteSource(state, source, state.ListFileName);
+  RefuseToOverwriteSource(state, source, baseName + ".hex");
+  state.ListFile = state.Files->Create(state.ListFileName);
+  try {
+    RunPasses(state, source, baseName);
+  } catch (...) {
+    // Keep what the listing holds so far; the failure itself is what the user hears of.
+    try {
+      state.ListFile->Close();
+    } catch (const IoFailure&) {
+    }
+    state.ListFile.reset();
+    state.SourceStack.clear();
+    state.PendingInclude.clear();
+    throw;
+  }
+  state.ListFile->Close();
+  state.ListFile.reset();
+}
+
+}  // namespace korvix

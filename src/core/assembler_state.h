@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/file_access.h"
+#include "core/window_operations.h"
+
+namespace korvix {
+
+// Fixed capacities of the machine model and of the assembler's tables.
+inline constexpr int ProgramMemorySize = 5001;      // word addresses 0..5000
+inline constexpr int HexScanLimit = 5000;           // the HEX file covers 0..4999
+inline constexpr int SymbolCapacity = 2000;         // symbol slots 1..2000
+inline constexpr int WordSlotCount = 40;            // word slots 1..40 of a line
+inline constexpr int ConditionLevelCount = 10;      // IFDEF/IFNDEF levels 1..10
+inline constexpr int InstructionRowCapacity = 45;   // table rows 1..44, row 45 stays empty
+inline constexpr int NativeInstructionCount = 44;
+inline constexpr int MaxIncludeDepth = 32;          // open source files, the main file counts
+inline constexpr int ListingPrefixWidth = 15;
+
+inline constexpr int32_t UnresolvedValue = -99999999;
+inline constexpr int32_t AlternativeMnemonicCode = 999;
+inline constexpr const char* FreeSymbolSlot = " ";
+inline constexpr const char* BlankListingPrefix = "               ";
+
+// The columns of the native instruction table, each indexed by row 1..44.
+struct InstructionColumns {
+  std::array<std::string, InstructionRowCapacity + 1> Mnemonic{};
+  std::array<int32_t, InstructionRowCapacity + 1> BaseCode{};
+  std::array<int32_t, InstructionRowCapacity + 1> MinOperands{};
+  std::array<int32_t, InstructionRowCapacity + 1> MaxOperands{};
+  std::array<int32_t, InstructionRowCapacity + 1> Operand1Limit{};
+  std::array<int32_t, InstructionRowCapacity + 1> Operand2Limit{};
+  std::array<int32_t, InstructionRowCapacity + 1> Operand2Default{};
+  std::array<int32_t, InstructionRowCapacity + 1> OperandSpan{};
+};
+
+// One source file being read: its name as handed to the file system and the
+// number of the line being processed (from 1).
+struct SourcePosition {
+  std::string File;
+  int32_t Line = 0;
+};
+
+// A symbol the front end defines at the start of every run, before pass 1
+// (the command line's -D NAME=VALUE). The value is a word of the language.
+struct PredefinedSymbol {
+  std::string Name;
+  std::string ValueWord;
+};
+
+// The one record of state that every routine of the assembler shares.
+// Numbered slots keep their numbers: element 0 of the slot arrays is unused.
+struct AssemblerState {
+  InstructionColumns InstructionTable;
+  int32_t InstructionCount = 0;
+  std::array<int32_t, ProgramMemorySize> ProgramMemory{};
+  std::array<bool, ProgramMemorySize> MemoryUsed{};
+  std::array<std::string, SymbolCapacity + 1> SymbolNames{};
+  std::array<int32_t, SymbolCapacity + 1> SymbolValues{};
+  int32_t SymbolCursor = 1;
+  int32_t LocationCounter = 0;
+  int32_t LineCount = 0;
+  int32_t ErrorCount = 0;
+  std::array<std::string, WordSlotCount + 1> LineWords{};
+  std::string ListFileName;
+  std::unique_ptr<OutputFile> ListFile;
+  bool ListingOn = true;
+  std::string HexFileName;
+  std::unique_ptr<OutputFile> HexFile;
+  std::string TranslationText;
+  std::string ListingPrefix = BlankListingPrefix;
+  std::string PendingInclude;
+  int32_t PassNumber = 1;
+  std::array<bool, ConditionLevelCount + 1> ConditionFlags{};
+  int32_t ConditionDepth = 0;
+
+  // Beyond the machine model: how the run reaches its surroundings.
+  WindowOperations* Window = nullptr;  // never null during a run
+  FileAccess* Files = nullptr;         // never null during a run
+  std::vector<SourcePosition> SourceStack;  // outermost file first
+  std::vector<PredefinedSymbol> PredefinedSymbols;
+  int32_t WarningCount = 0;
+
+  AssemblerState();
+};
+
+// Upper-cases the ASCII letters a..z only; every other byte is kept.
+std::string UpperCase(std::string_view text);
+// True when the two texts are equal after upper-casing a..z.
+bool EqualsUpperCased(std::string_view text, std::string_view upperKeyword);
+// The decimal form of a value: digits, a leading "-" when negative.
+std::string DecimalText(int32_t value);
+
+}  // namespace korvix

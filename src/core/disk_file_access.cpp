@@ -1,0 +1,133 @@
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/file_access.h"
+#include "core/io_failure.h"
+
+namespace korvix {
+namespace {
+
+constexpr size_t OutputBufferSize = 1 << 16;
+
+class DiskInputFile : public InputFile {
+ public:
+  DiskInputFile(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
+  ~DiskInputFile() override {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+
+  std::string ReadAll() override {
+    std::string content;
+    struct stat info {};
+    if (::fstat(descriptor_, &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
+    char chunk[OutputBufferSize];
+    for (;;) {
+      ssize_t got = ::read(descriptor_, chunk, sizeof chunk);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw MakeIoFailureFromErrno("cannot read", path_, errno);
+      }
+      if (got == 0) break;
+      content.append(chunk, static_cast<size_t>(got));
+    }
+    return content;
+  }
+
+  void Close() override {
+    int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (::close(descriptor) != 0) throw MakeIoFailureFromErrno("cannot close", path_, errno);
+  }
+
+ private:
+  std::string path_;
+  int descriptor_;
+};
+
+// Writes are collected in a buffer and handed to the system in large blocks.
+class DiskOutputFile : public OutputFile {
+ public:
+  DiskOutputFile(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {
+    buffer_.reserve(OutputBufferSize);
+  }
+  ~DiskOutputFile() override {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+
+  void Write(std::string_view bytes) override {
+    if (buffer_.size() + bytes.size() > OutputBufferSize) {
+      Flush();
+      if (bytes.size() >= OutputBufferSize) {
+        WriteThrough(bytes);
+        return;
+      }
+    }
+    buffer_.append(bytes);
+  }
+
+  void Flush() override {
+    WriteThrough(buffer_);
+    buffer_.clear();
+  }
+
+  void Close() override {
+    Flush();
+    int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (::close(descriptor) != 0) throw MakeIoFailureFromErrno("cannot close", path_, errno);
+  }
+
+ private:
+  void WriteThrough(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t done = ::write(descriptor_, bytes.data(), bytes.size());
+      if (done < 0) {
+        if (errno == EINTR) continue;
+        throw MakeIoFailureFromErrno("cannot write", path_, errno);
+      }
+      bytes.remove_prefix(static_cast<size_t>(done));
+    }
+  }
+
+  std::string path_;
+  int descriptor_;
+  std::string buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> DiskFileAccess::OpenForReading(const std::string& path) {
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw MakeIoFailureFromErrno("cannot open", path, errno);
+  struct stat info {};
+  if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(descriptor);
+    throw MakeIoFailure("cannot open", path, "Is a directory");
+  }
+  return std::make_unique<DiskInputFile>(path, descriptor);
+}
+
+std::unique_ptr<OutputFile> DiskFileAccess::Create(const std::string& path) {
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) throw MakeIoFailureFromErrno("cannot create", path, errno);
+  return std::make_unique<DiskOutputFile>(path, descriptor);
+}
+
+void DiskFileAccess::Rename(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) throw MakeIoFailureFromErrno("cannot replace", to, errno);
+}
+
+void DiskFileAccess::Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+bool DiskFileAccess::SameFile(const std::string& first, const std::string& second) {
+  if (first == second) return true;
+  struct stat a {};
+  struct stat b {};
+  if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace korvix

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvix {
+
+// The labels of the window that a run writes to.
+enum class Label { FileName, ListFile, HexFile, LineCount, ErrorCount, Status };
+
+enum class Severity { Error, Warning };
+
+// One diagnostic as the listing shows it, with where it stands in the source.
+struct Diagnostic {
+  Severity Kind = Severity::Error;
+  std::string File;          // the file name as handed to the file system
+  int Line = 0;              // line in that file, from 1; 0 outside any file
+  std::string Message;
+  std::string Translation;   // native form of a translated statement, else empty
+  // The INCLUDE lines that lead to File, outermost first: file and line of each.
+  std::vector<std::pair<std::string, int>> IncludedFrom;
+};
+
+// What the core needs from a front end: the window or the command line.
+class WindowOperations {
+ public:
+  virtual ~WindowOperations() = default;
+  // The full path of the file last confirmed in the open-file dialog.
+  virtual std::string DialogFileName() = 0;
+  virtual void SetLabelText(Label label, std::string_view text) = 0;
+  // Hears about every error and warning, in the order they are reported.
+  virtual void ReportDiagnostic(const Diagnostic& diagnostic) { (void)diagnostic; }
+};
+
+}  // namespace korvix

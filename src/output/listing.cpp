@@ -1,0 +1,134 @@
+#include "output/listing.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace korvix {
+namespace {
+
+// Diagnostic lines start in the column of the listed source text:
+//
+//   0010:0C05      LOOP MOVLW 5          address ':' word, six blanks, the line
+//                  ERROR: message        fifteen blanks, then the diagnostic
+constexpr std::string_view ErrorLead = "               ERROR: ";
+constexpr std::string_view WarningLead = "               WARN: ";
+constexpr std::string_view TranslatedTo = "Translated to ";
+
+void TellFrontEnd(AssemblerState& state, Severity kind, std::string_view message) {
+  Diagnostic diagnostic;
+  diagnostic.Kind = kind;
+  diagnostic.Message = message;
+  diagnostic.Translation = state.TranslationText;
+  if (!state.SourceStack.empty()) {
+    diagnostic.File = state.SourceStack.back().File;
+    diagnostic.Line = state.SourceStack.back().Line;
+    for (size_t level = 0; level + 1 < state.SourceStack.size(); ++level) {
+      diagnostic.IncludedFrom.emplace_back(state.SourceStack[level].File, state.SourceStack[level].Line);
+    }
+  }
+  state.Window->ReportDiagnostic(diagnostic);
+}
+
+void WriteDiagnostic(AssemblerState& state, std::string_view lead, std::string_view message) {
+  if (!state.TranslationText.empty()) {
+    std::string line(lead);
+    line += TranslatedTo;
+    line += state.TranslationText;
+    WriteListingLine(state, line);
+  }
+  WriteListingLine(state, lead, message);
+}
+
+}  // namespace
+
+std::string FormatHexWord(int32_t value) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  if (value < 0 || value > 65535) value = 0;
+  std::string text(4, '0');
+  text[0] = Digits[value / 4096];
+  text[1] = Digits[(value / 256) % 16];
+  text[2] = Digits[(value / 16) % 16];
+  text[3] = Digits[value % 16];
+  return text;
+}
+
+void WriteListingLine(AssemblerState& state, std::string_view text) { WriteListingLine(state, text, {}); }
+
+void WriteListingLine(AssemblerState& state, std::string_view first, std::string_view second) {
+  state.ListFile->Write(first);
+  if (!second.empty()) state.ListFile->Write(second);
+  state.ListFile->Write("\r\n");
+}
+
+void ReportError(AssemblerState& state, std::string_view message) {
+  ++state.ErrorCount;
+  state.Window->SetLabelText(Label::ErrorCount, DecimalText(state.ErrorCount));
+  WriteDiagnostic(state, ErrorLead, message);
+  TellFrontEnd(state, Severity::Error, message);
+}
+
+void ReportWarning(AssemblerState& state, std::string_view message) {
+  ++state.WarningCount;
+  WriteDiagnostic(state, WarningLead, message);
+  TellFrontEnd(state, Severity::Warning, message);
+}
+
+void NoteTranslation(AssemblerState& state) {
+  std::string& text = state.TranslationText;
+  text = state.LineWords[1];
+  text += ' ';
+  text += state.LineWords[2];
+  text += ' ';
+  text += state.LineWords[3];
+}
+
+namespace {
+
+// Names compare on their bytes as unsigned codes; a name that begins another is smaller.
+bool NameGreater(const std::string& lower, const std::string& upper) {
+  size_t common = std::min(lower.size(), upper.size());
+  for (size_t i = 0; i < common; ++i) {
+    auto a = static_cast<unsigned char>(lower[i]);
+    auto b = static_cast<unsigned char>(upper[i]);
+    if (a != b) return a > b;
+  }
+  return lower.size() > upper.size();
+}
+
+std::string SymbolLine(const std::string& name, int32_t value) {
+  std::string decimal = DecimalText(value);
+  decimal.resize(7, ' ');
+  std::string line = "     ";
+  line += FormatHexWord(value);
+  line += "H  ";
+  line += decimal;
+  line += name;
+  return line;
+}
+
+}  // namespace
+
+void WriteSymbolTable(AssemblerState& state) {
+  int used = 0;
+  while (used < SymbolCapacity && state.SymbolNames[used + 1] != FreeSymbolSlot) ++used;
+  // Names never repeat, so every correct sort gives the one order a bubble
+  // sort over the slots would; this one stays fast with 2000 symbols.
+  std::vector<std::pair<std::string, int32_t>> symbols;
+  symbols.reserve(static_cast<size_t>(used));
+  for (int slot = 1; slot <= used; ++slot) {
+    symbols.emplace_back(std::move(state.SymbolNames[slot]), state.SymbolValues[slot]);
+  }
+  std::sort(symbols.begin(), symbols.end(),
+            [](const auto& a, const auto& b) { return NameGreater(b.first, a.first); });
+  for (int slot = 1; slot <= used; ++slot) {
+    state.SymbolNames[slot] = std::move(symbols[static_cast<size_t>(slot - 1)].first);
+    state.SymbolValues[slot] = symbols[static_cast<size_t>(slot - 1)].second;
+  }
+  WriteListingLine(state, "EQUATED VALUES:");
+  for (int slot = 1; slot <= used; ++slot) {
+    WriteListingLine(state, SymbolLine(state.SymbolNames[slot], state.SymbolValues[slot]));
+  }
+}
+
+}  // namespace korvix

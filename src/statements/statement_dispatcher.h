@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/assembler_state.h"
+
+namespace korvix {
+
+// Acts on the words of one line: conditional assembly, directives, symbol
+// definitions, labels and, in pass 2, the encoding of instructions.
+void ProcessStatement(AssemblerState& state);
+
+// Enters the upper-cased name with its value, or gives an existing name the new value.
+void DefineSymbol(AssemblerState& state, std::string_view name, int32_t value);
+
+}  // namespace korvix

@@ -1,0 +1,62 @@
+#include "support/test_support.h"
+
+#include "core/assembler_driver.h"
+#include "core/io_failure.h"
+#include "statements/instruction_table.h"
+
+namespace korvix::testing {
+
+Bench::Bench() : State(std::make_unique<AssemblerState>()) {
+  State->Window = &Window;
+  State->Files = &Files;
+  InitInstructionTable(*State);
+  State->ListFileName = "test.lst";
+  State->ListFile = Files.Create("test.lst");
+}
+
+const std::string& Bench::Listing() { return Files.Files["test.lst"]; }
+
+void Bench::SetWords(const std::vector<std::string>& words) {
+  for (int slot = 1; slot <= WordSlotCount; ++slot) {
+    size_t index = static_cast<size_t>(slot - 1);
+    State->LineWords[slot] = index < words.size() ? words[index] : std::string();
+  }
+}
+
+RunResult AssembleInMemory(const std::string& source,
+                           const std::vector<std::pair<std::string, std::string>>& otherFiles) {
+  RecordingWindow window;
+  window.FileName = "prog.asm";
+  MemoryFileAccess files;
+  files.Files["prog.asm"] = source;
+  for (const auto& [name, content] : otherFiles) files.Files[name] = content;
+  auto state = std::make_unique<AssemblerState>();
+  state->Window = &window;
+  state->Files = &files;
+  InitInstructionTable(*state);
+  RunResult result;
+  try {
+    AssembleFile(*state);
+  } catch (const IoFailure& failure) {
+    result.Failure = failure.what();
+  }
+  result.Listing = files.Files["prog.lst"];
+  auto hex = files.Files.find("prog.hex");
+  result.HexWritten = hex != files.Files.end();
+  if (result.HexWritten) result.Hex = hex->second;
+  result.ErrorCount = state->ErrorCount;
+  result.Labels = window.Labels;
+  result.Diagnostics = window.Diagnostics;
+  return result;
+}
+
+std::string CrLfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace korvix::testing

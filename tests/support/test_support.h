@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/assembler_state.h"
+#include "core/file_access.h"
+#include "core/window_operations.h"
+
+namespace korvix::testing {
+
+// Window operations that remember what a run showed.
+class RecordingWindow : public WindowOperations {
+ public:
+  std::string FileName;
+  std::array<std::string, 6> Labels;
+  std::vector<Diagnostic> Diagnostics;
+
+  std::string DialogFileName() override { return FileName; }
+  void SetLabelText(Label label, std::string_view text) override { Labels[static_cast<size_t>(label)] = text; }
+  void ReportDiagnostic(const Diagnostic& diagnostic) override { Diagnostics.push_back(diagnostic); }
+  const std::string& Text(Label label) const { return Labels[static_cast<size_t>(label)]; }
+};
+
+// A state wired to a recording window and an in-memory file system, with the
+// instruction table filled and the listing going to "test.lst" in memory.
+struct Bench {
+  RecordingWindow Window;
+  MemoryFileAccess Files;
+  std::unique_ptr<AssemblerState> State;
+
+  Bench();
+  // The listing written so far (the state's ListFile writes into Files).
+  const std::string& Listing();
+  // Fills LineWords 1.. from the given words (the rest empty).
+  void SetWords(const std::vector<std::string>& words);
+};
+
+// Result of a whole run on an in-memory file system.
+struct RunResult {
+  std::string Listing;
+  bool HexWritten = false;
+  std::string Hex;
+  std::string Failure;  // text of an input/output failure, empty otherwise
+  int32_t ErrorCount = 0;
+  std::array<std::string, 6> Labels;
+  std::vector<Diagnostic> Diagnostics;
+};
+
+// Assembles "prog.asm" holding source, with further files (name, content) beside it.
+RunResult AssembleInMemory(const std::string& source,
+                           const std::vector<std::pair<std::string, std::string>>& otherFiles = {});
+
+// Joins lines, each ended by CR LF: the form of every file the assembler writes.
+std::string CrLfLines(const std::vector<std::string>& lines);
+
+}  // namespace korvix::testing
