@@ -1,7 +1,75 @@
 #include "lexer/expression_folding.h"
 
-namespace korvix {
+#include <utility>
 
-void FoldExpressions(AssemblerState& state) { (void)state; }
+#include "lexer/word_evaluation.h"
+
+namespace korvix {
+namespace {
+
+bool IsOperator(const std::string& word) {
+  return word == "&" || word == "|" || word == "+" || word == "-";
+}
+
+bool IsParenthesis(const std::string& word) { return word == "(" || word == ")"; }
+
+bool CanBeOperand(const std::string& word) { return !word.empty() && !IsParenthesis(word); }
+
+// Moves the words down over the empty slots, keeping their order. Swapping
+// leaves an empty string with its capacity behind instead of freeing it.
+void CompactWords(AssemblerState& state) {
+  int filled = 0;
+  for (int slot = 1; slot <= WordSlotCount; ++slot) {
+    if (state.LineWords[slot].empty()) continue;
+    ++filled;
+    if (filled != slot) std::swap(state.LineWords[filled], state.LineWords[slot]);
+  }
+}
+
+int32_t Combine(char operation, int32_t left, int32_t right) {
+  // Wrap-around is part of the language, so the arithmetic runs unsigned.
+  const auto a = static_cast<uint32_t>(left);
+  const auto b = static_cast<uint32_t>(right);
+  switch (operation) {
+    case '&': return static_cast<int32_t>(a & b);
+    case '|': return static_cast<int32_t>(a | b);
+    case '+': return static_cast<int32_t>(a + b);
+    default: return static_cast<int32_t>(a - b);
+  }
+}
+
+// One pass over the triples of slots; a result lands in the right-hand slot,
+// where it is the left word of the triple two steps on.
+bool Sweep(AssemblerState& state) {
+  auto& words = state.LineWords;
+  bool changed = false;
+  for (int k = 1; k + 2 <= WordSlotCount; ++k) {
+    std::string& left = words[k];
+    std::string& middle = words[k + 1];
+    std::string& right = words[k + 2];
+    if (IsOperator(middle)) {
+      if (!CanBeOperand(left) || !CanBeOperand(right)) continue;
+      const int32_t leftValue = EvaluateWord(state, left);
+      const int32_t rightValue = EvaluateWord(state, right);
+      right = DecimalText(Combine(middle[0], leftValue, rightValue));
+    } else if (left == "(" && right == ")" && !IsParenthesis(middle)) {
+      std::swap(middle, right);
+    } else {
+      continue;
+    }
+    left.clear();
+    middle.clear();
+    changed = true;
+  }
+  return changed;
+}
+
+}  // namespace
+
+void FoldExpressions(AssemblerState& state) {
+  do {
+    CompactWords(state);
+  } while (Sweep(state));
+}
 
 }  // namespace korvix

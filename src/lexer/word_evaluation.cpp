@@ -1,11 +1,89 @@
 #include "lexer/word_evaluation.h"
 
+#include <string>
+
+#include "output/listing.h"
+
 namespace korvix {
+namespace {
+
+constexpr std::string_view DecimalCharacters = "+Dd'0123456789";
+constexpr std::string_view BinaryCharacters = "+Bb'01";
+constexpr std::string_view HexadecimalCharacters = "+$Hhx'0123456789abcdefABCDEF";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A radix notation, or 0 for a character literal or a symbol name. Letters
+// are compared as written: "0B" and "h'" are no prefixes.
+int NotationRadix(std::string_view word) {
+  const char first = word.front();
+  const char second = word.size() > 1 ? word[1] : '\0';
+  const char last = word.back();
+  if (first == '0' && second == 'b') return 2;
+  if (first == '0' && second == 'x') return 16;
+  if (first == 'B' && second == '\'') return 2;
+  if (first == '$') return 16;
+  if (first == 'H' && second == '\'') return 16;
+  if (!IsDigit(first) && first != '+') return 0;
+  if (last == 'H' || last == 'h') return 16;
+  if (last == 'B' || last == 'b') return 2;
+  return 10;
+}
+
+// Every digit counts, even one the radix does not allow; prefix and suffix
+// letters, "+", "$" and apostrophes are skipped wherever they stand.
+int32_t NumberValue(AssemblerState& state, std::string_view word, int radix) {
+  const std::string_view accepted =
+      radix == 16 ? HexadecimalCharacters : radix == 2 ? BinaryCharacters : DecimalCharacters;
+  uint32_t value = 0;
+  for (const char c : word) {
+    if (accepted.find(c) == std::string_view::npos) {
+      std::string message = "Invalid character:";
+      message += c;
+      message += " in numeric format, expected one of:";
+      message += accepted;
+      ReportError(state, message);
+    }
+    uint32_t digit = 0;
+    if (IsDigit(c)) {
+      digit = static_cast<uint32_t>(c - '0');
+    } else if (radix == 16 && c >= 'A' && c <= 'F') {
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    } else if (radix == 16 && c >= 'a' && c <= 'f') {
+      digit = static_cast<uint32_t>(c - 'a' + 10);
+    } else {
+      continue;
+    }
+    value = value * static_cast<uint32_t>(radix) + digit;
+  }
+  return static_cast<int32_t>(value);
+}
+
+int32_t SymbolValue(AssemblerState& state, std::string_view word) {
+  // Names are stored upper-cased and fill the slots from 1 without a gap.
+  for (int slot = 1; slot <= SymbolCapacity; ++slot) {
+    const std::string& name = state.SymbolNames[slot];
+    if (name == FreeSymbolSlot) break;
+    if (EqualsUpperCased(word, name)) return state.SymbolValues[slot];
+  }
+  std::string message = "unrecognized word:";
+  message += word;
+  ReportError(state, message);
+  return UnresolvedValue;
+}
+
+}  // namespace
 
 int32_t EvaluateWord(AssemblerState& state, std::string_view word) {
-  (void)state;
-  (void)word;
-  return 0;
+  if (word.empty()) {
+    // Only a directive written without its value gets here.
+    ReportError(state, "missing value");
+    return 0;
+  }
+  if (word.front() == '\'') return word.size() > 1 ? static_cast<unsigned char>(word[1]) : 0;
+  const int radix = NotationRadix(word);
+  if (radix == 0) return SymbolValue(state, word);
+  return NumberValue(state, word, radix);
 }
 
 }  // namespace korvix
