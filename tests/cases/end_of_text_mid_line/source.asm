@@ -1,0 +1,3 @@
+; kept
+; cut here and not this
+; nor this

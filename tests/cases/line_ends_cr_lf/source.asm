@@ -1,0 +1,4 @@
+; first
+; second
+
+; tab	here and trailing blanks   

@@ -1,0 +1,1 @@
+; first; second; fourth, without a line end

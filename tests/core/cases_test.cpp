@@ -1,0 +1,146 @@
+// End-to-end cases: every folder under tests/cases/ is one run of the
+// assembler on its source.asm, in memory, with every other file of the folder
+// beside it (INCLUDE files, a HEX file of an earlier run). The folder says what
+// the run must leave:
+//   expected.lst      the listing, byte for byte
+//   expected.hex      the HEX file, byte for byte; without it no new HEX file
+//                     may appear (an earlier source.hex must stay unchanged)
+//   expected.failure  the text of the input/output failure that ends the run
+//   expected.labels   "Label: text" lines for the window's labels
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/assembler_driver.h"
+#include "core/io_failure.h"
+#include "statements/instruction_table.h"
+#include "support/test_support.h"
+
+namespace korvix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> CaseNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(KORVIX_CASES_DIR)) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsExpectation(const std::string& name) { return name.rfind("expected.", 0) == 0; }
+
+struct Outcome {
+  std::map<std::string, std::string> Files;
+  std::string Failure;
+  std::array<std::string, 6> Labels;
+};
+
+Outcome RunCase(AssemblerState& state, testing::RecordingWindow& window, std::map<std::string, std::string> files) {
+  MemoryFileAccess memory;
+  memory.Files = std::move(files);
+  state.Files = &memory;
+  Outcome outcome;
+  try {
+    AssembleFile(state);
+  } catch (const IoFailure& failure) {
+    outcome.Failure = failure.what();
+  }
+  EXPECT_EQ(memory.OpenInputs, 0) << "an input file was left open";
+  outcome.Files = memory.Files;
+  outcome.Labels = window.Labels;
+  state.Files = nullptr;
+  return outcome;
+}
+
+Label LabelNamed(const std::string& name) {
+  static const std::map<std::string, Label> labels = {
+      {"LabelFileName", Label::FileName},   {"LabelListFile", Label::ListFile},
+      {"LabelHexFile", Label::HexFile},     {"LabelLineCount", Label::LineCount},
+      {"LabelErrorCount", Label::ErrorCount}, {"LabelStatus", Label::Status}};
+  auto found = labels.find(name);
+  if (found == labels.end()) throw std::runtime_error("unknown label in expected.labels: " + name);
+  return found->second;
+}
+
+class CaseTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CaseTest, ProducesTheExpectedFiles) {
+  const fs::path folder = fs::path(KORVIX_CASES_DIR) / GetParam();
+  std::map<std::string, std::string> inputs;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = fs::relative(entry.path(), folder).generic_string();
+    if (!IsExpectation(name)) inputs[name] = ReadBytes(entry.path());
+  }
+
+  testing::RecordingWindow window;
+  window.FileName = "source.asm";
+  AssemblerState state;
+  state.Window = &window;
+  InitInstructionTable(state);
+  const Outcome first = RunCase(state, window, inputs);
+  const Outcome second = RunCase(state, window, inputs);
+
+  auto file = [](const Outcome& outcome, const std::string& name) -> const std::string* {
+    auto found = outcome.Files.find(name);
+    return found == outcome.Files.end() ? nullptr : &found->second;
+  };
+  ASSERT_TRUE(fs::exists(folder / "expected.lst")) << "a case needs expected.lst";
+  ASSERT_NE(file(first, "source.lst"), nullptr);
+  EXPECT_EQ(*file(first, "source.lst"), ReadBytes(folder / "expected.lst"));
+
+  if (fs::exists(folder / "expected.hex")) {
+    ASSERT_NE(file(first, "source.hex"), nullptr) << "no HEX file written";
+    EXPECT_EQ(*file(first, "source.hex"), ReadBytes(folder / "expected.hex"));
+  } else if (inputs.count("source.hex") != 0) {
+    ASSERT_NE(file(first, "source.hex"), nullptr);
+    EXPECT_EQ(*file(first, "source.hex"), inputs["source.hex"]) << "the earlier HEX file changed";
+  } else {
+    EXPECT_EQ(file(first, "source.hex"), nullptr) << "a HEX file was written";
+  }
+  EXPECT_EQ(file(first, "source.hex.tmp"), nullptr) << "a temporary file was left behind";
+
+  std::string failure = fs::exists(folder / "expected.failure") ? ReadBytes(folder / "expected.failure") : "";
+  while (!failure.empty() && (failure.back() == '\n' || failure.back() == '\r')) failure.pop_back();
+  EXPECT_EQ(first.Failure, failure);
+
+  if (fs::exists(folder / "expected.labels")) {
+    std::istringstream lines(ReadBytes(folder / "expected.labels"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.empty()) continue;
+      size_t colon = line.find(':');
+      std::string name = line.substr(0, colon);
+      std::string text = colon == std::string::npos ? "" : line.substr(colon + 1);
+      if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+      EXPECT_EQ(first.Labels[static_cast<size_t>(LabelNamed(name))], text) << name;
+    }
+  }
+
+  EXPECT_EQ(first.Files, second.Files) << "a second run of the same files gave other files";
+  EXPECT_EQ(first.Failure, second.Failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaseTest, ::testing::ValuesIn(CaseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace korvix
