@@ -1,10 +1,106 @@
 #include "statements/instruction_encoder.h"
 
+#include <string>
+
+#include "lexer/word_evaluation.h"
+#include "output/listing.h"
+
 namespace korvix {
+namespace {
+
+// The operands are slots 2 to 5; an empty slot below a filled one still
+// counts, and words beyond slot 5 are never seen.
+int32_t OperandCount(const AssemblerState& state) {
+  for (int slot = 5; slot >= 1; --slot) {
+    if (!state.LineWords[slot].empty()) return slot - 1;
+  }
+  return 0;
+}
+
+// A register operand names one of the 32 registers of some bank; the field
+// holds only the register within the bank, the bank itself is chosen by a
+// BANK instruction. Registers 0..15 of every bank are the shared ones, so a
+// number of 16 or more that lands there was most likely meant for bank 0.
+void ReduceToField(AssemblerState& state, int32_t row, int32_t& operand1) {
+  const int32_t span = state.InstructionTable.OperandSpan[row];
+  if (span <= 0 || operand1 < span) return;
+  operand1 %= span;
+  ReportWarning(state, "BANK or PAGE other than 0 assumed");
+  if (operand1 < 16 && span == 32) ReportWarning(state, "Lower-half Register specified outside bank 0");
+}
+
+// TRIS reaches only the ports A to C (5 to 7). BANK and PAGE take a bank or
+// page number, or an address, which becomes the number of its bank (32
+// registers) or page (512 words); current devices have four pages.
+void ApplyExtraRules(AssemblerState& state, int32_t row, int32_t& operand1) {
+  const std::string& mnemonic = state.InstructionTable.Mnemonic[row];
+  if (mnemonic == "TRIS") {
+    if (operand1 < 5 || operand1 > 7) ReportError(state, "expected value of 5, 6 or 7 only");
+  } else if (mnemonic == "BANK") {
+    if (operand1 > 7) {
+      if (operand1 % 32 != 0) ReportWarning(state, "Bank value not on proper boundary");
+      operand1 /= 32;
+    }
+  } else if (mnemonic == "PAGE") {
+    if (operand1 > 7) {
+      if (operand1 % 512 != 0) ReportWarning(state, "Page value not on proper boundary");
+      operand1 /= 512;
+    }
+    if (operand1 > 3) ReportWarning(state, "current devices have 2048 words PM, using pages 0-3 (512 bytes per page)");
+  }
+}
+
+// Neither operand is masked: a negative one sets every bit above its field.
+int32_t BuildWord(int32_t baseCode, int32_t operand1, int32_t operand2) {
+  const uint32_t word =
+      static_cast<uint32_t>(operand1) | static_cast<uint32_t>(baseCode) | (static_cast<uint32_t>(operand2) << 5);
+  return static_cast<int32_t>(word);
+}
+
+}  // namespace
 
 void EncodeInstruction(AssemblerState& state, int32_t code) {
-  (void)state;
-  (void)code;
+  if (code < 1 || code > state.InstructionCount) {
+    ReportError(state, "Expected OpCode as first or second word");
+    return;
+  }
+  const InstructionColumns& table = state.InstructionTable;
+  const int32_t count = OperandCount(state);
+  if (count < table.MinOperands[code]) {
+    ReportError(state, "too few parameters");
+    return;
+  }
+  if (count > table.MaxOperands[code]) {
+    ReportError(state, "too many parameters");
+    return;
+  }
+
+  const std::string& word1 = state.LineWords[2];
+  const std::string& word2 = state.LineWords[3];
+  int32_t operand1 = word1.empty() ? 0 : EvaluateWord(state, word1);
+  const int32_t operand2 = word2.empty() ? table.Operand2Default[code] : EvaluateWord(state, word2);
+  if (operand1 > table.Operand1Limit[code]) {
+    ReportError(state, "parm 1 exceeds maximum value");
+    return;
+  }
+  if (operand2 > table.Operand2Limit[code]) {
+    ReportError(state, "parm 2 exceeds maximum value");
+    return;
+  }
+
+  ReduceToField(state, code, operand1);
+  ApplyExtraRules(state, code, operand1);
+  const int32_t word = BuildWord(table.BaseCode[code], operand1, operand2);
+
+  const int32_t address = state.LocationCounter;
+  if (address < 0 || address >= HexScanLimit) {
+    ReportError(state, "address out of range");
+    return;
+  }
+  state.ProgramMemory[address] = word;
+  state.MemoryUsed[address] = true;
+  state.ListingPrefix = FormatHexWord(address) + ":" + FormatHexWord(word) + "      ";
+  state.LocationCounter = static_cast<int32_t>(static_cast<uint32_t>(address) + 1u);
 }
 
 }  // namespace korvix

@@ -1,13 +1,195 @@
 #include "statements/statement_dispatcher.h"
 
-namespace korvix {
+#include <string>
 
-void ProcessStatement(AssemblerState& state) { (void)state; }
+#include "lexer/expression_folding.h"
+#include "lexer/word_evaluation.h"
+#include "output/listing.h"
+#include "statements/instruction_encoder.h"
+#include "statements/instruction_table.h"
+#include "statements/mnemonic_translation.h"
+
+namespace korvix {
+namespace {
+
+enum class SearchEnd { AtName, AtFreeSlot, TableFull };
+
+// Walks SymbolCursor up from slot 1 to the slot holding the upper-cased name
+// or to the first free slot, whichever comes first.
+SearchEnd SearchSymbol(AssemblerState& state, std::string_view upperName) {
+  for (state.SymbolCursor = 1;; ++state.SymbolCursor) {
+    const std::string& name = state.SymbolNames[state.SymbolCursor];
+    if (name == FreeSymbolSlot) return SearchEnd::AtFreeSlot;
+    if (name == upperName) return SearchEnd::AtName;
+    if (state.SymbolCursor == SymbolCapacity) return SearchEnd::TableFull;
+  }
+}
+
+bool IsDefined(AssemblerState& state, std::string_view name) {
+  if (name.empty()) return false;
+  return SearchSymbol(state, UpperCase(name)) == SearchEnd::AtName;
+}
+
+bool IsOperatorWord(const std::string& word) { return word == "&" || word == "|" || word == "+" || word == "-"; }
+
+bool InSkippedRegion(const AssemblerState& state) {
+  for (int level = 1; level <= ConditionLevelCount; ++level) {
+    if (!state.ConditionFlags[level]) return true;
+  }
+  return false;
+}
+
+void OpenConditionLevel(AssemblerState& state, bool assembleWhenDefined) {
+  if (++state.ConditionDepth > ConditionLevelCount) {
+    ReportError(state, "too many nested IFDEF/IFNDEF levels");
+    state.ConditionDepth = ConditionLevelCount;
+  }
+  const bool defined = IsDefined(state, state.LineWords[2]);
+  state.ConditionFlags[state.ConditionDepth] = defined == assembleWhenDefined;
+}
+
+void InvertConditionLevel(AssemblerState& state) {
+  if (state.ConditionDepth < 1) {
+    ReportError(state, "ELSE without matching IFDEF/IFNDEF");
+    return;
+  }
+  bool& flag = state.ConditionFlags[state.ConditionDepth];
+  flag = !flag;
+}
+
+void CloseConditionLevel(AssemblerState& state) {
+  if (state.ConditionDepth < 1) {
+    ReportError(state, "ENDIF without matching IFDEF/IFNDEF");
+    return;
+  }
+  state.ConditionFlags[state.ConditionDepth] = true;
+  --state.ConditionDepth;
+}
+
+void RequestInclude(AssemblerState& state) {
+  if (state.LineWords[2].empty()) {
+    ReportError(state, "expected filename after include");
+  } else if (!state.LineWords[3].empty()) {
+    ReportError(state, "too many parms for INCLUDE directive");
+  } else {
+    state.PendingInclude = state.LineWords[2];
+  }
+}
+
+// Every value word is rewritten as "0" and its decimal value, so a negative
+// value becomes a word such as "0-1" that no longer reads as a number and
+// reports itself when slot 3 is evaluated.
+void DefineEquate(AssemblerState& state) {
+  for (int slot = 3; slot <= WordSlotCount; ++slot) {
+    std::string& word = state.LineWords[slot];
+    if (word.empty() || IsOperatorWord(word)) continue;
+    word = "0" + DecimalText(EvaluateWord(state, word));
+  }
+  DefineSymbol(state, state.LineWords[1], EvaluateWord(state, state.LineWords[3]));
+}
+
+void SetOrigin(AssemblerState& state) {
+  if (!state.LineWords[3].empty()) ReportError(state, "too many operands for ORG directive");
+  state.LocationCounter = EvaluateWord(state, state.LineWords[2]);
+}
+
+int32_t NextAddress(int32_t address) { return static_cast<int32_t>(static_cast<uint32_t>(address) + 1u); }
+
+// MEM places its value as it is, even one wider than an instruction word.
+void PlaceMemoryWord(AssemblerState& state) {
+  if (state.PassNumber == 2) {
+    if (!state.LineWords[3].empty()) ReportError(state, "too many operands for MEM directive");
+    const int32_t value = EvaluateWord(state, state.LineWords[2]);
+    const int32_t address = state.LocationCounter;
+    if (address < 0 || address >= HexScanLimit) {
+      ReportError(state, "address out of range");
+    } else {
+      state.ProgramMemory[address] = value;
+      state.MemoryUsed[address] = true;
+      state.ListingPrefix = FormatHexWord(address) + ":" + FormatHexWord(value) + "      ";
+    }
+  }
+  state.LocationCounter = NextAddress(state.LocationCounter);
+}
+
+// A label drops out by moving the words one slot to the front. Only slots 2
+// to 4 move: the word in slot 5 is lost, and slots 6 on stay where they are,
+// out of the encoder's sight.
+void DropLabel(AssemblerState& state) {
+  auto& words = state.LineWords;
+  words[1] = std::move(words[2]);
+  words[2] = std::move(words[3]);
+  words[3] = std::move(words[4]);
+  words[4].clear();
+  words[5].clear();
+}
+
+void ProcessInstructionStatement(AssemblerState& state) {
+  const int32_t firstCode = FindMnemonic(state, state.LineWords[1]);
+  const int32_t secondCode =
+      firstCode == 0 && !state.LineWords[2].empty() ? FindMnemonic(state, state.LineWords[2]) : 0;
+
+  if (state.PassNumber != 2) {
+    if (firstCode == 0) DefineSymbol(state, state.LineWords[1], state.LocationCounter);
+    if (firstCode > 0 || secondCode > 0) state.LocationCounter = NextAddress(state.LocationCounter);
+    return;
+  }
+
+  int32_t code = firstCode;
+  if (firstCode == 0) {
+    if (state.LineWords[2].empty()) return;
+    DropLabel(state);
+    code = secondCode;
+  }
+  if (code == AlternativeMnemonicCode) {
+    code = TranslateMnemonic(state);
+    if (code == 0) return;
+    if (code == AlternativeMnemonicCode) {
+      ReportError(state, "Translation failed");
+      return;
+    }
+  }
+  EncodeInstruction(state, code);
+}
+
+}  // namespace
+
+void ProcessStatement(AssemblerState& state) {
+  state.TranslationText.clear();
+  auto& words = state.LineWords;
+  if (words[1].empty()) return;
+
+  if (EqualsUpperCased(words[1], "IFDEF")) return OpenConditionLevel(state, true);
+  if (EqualsUpperCased(words[1], "IFNDEF")) return OpenConditionLevel(state, false);
+  if (EqualsUpperCased(words[1], "ELSE")) return InvertConditionLevel(state);
+  if (EqualsUpperCased(words[1], "ENDIF")) return CloseConditionLevel(state);
+  if (InSkippedRegion(state)) return;
+
+  if (EqualsUpperCased(words[1], "INCLUDE")) return RequestInclude(state);
+  if (EqualsUpperCased(words[1], "LIST")) {
+    state.ListingOn = true;
+    return;
+  }
+  if (EqualsUpperCased(words[1], "NOLIST")) {
+    state.ListingOn = false;
+    return;
+  }
+
+  FoldExpressions(state);
+  if (EqualsUpperCased(words[2], "EQU")) return DefineEquate(state);
+  if (EqualsUpperCased(words[1], "ORG")) return SetOrigin(state);
+  if (EqualsUpperCased(words[1], "MEM")) return PlaceMemoryWord(state);
+  ProcessInstructionStatement(state);
+}
 
 void DefineSymbol(AssemblerState& state, std::string_view name, int32_t value) {
-  (void)state;
-  (void)name;
-  (void)value;
+  std::string upperName = UpperCase(name);
+  if (SearchSymbol(state, upperName) == SearchEnd::TableFull) {
+    ReportError(state, "symbol table full");
+    return;
+  }
+  state.SymbolNames[state.SymbolCursor] = std::move(upperName);
+  state.SymbolValues[state.SymbolCursor] = value;
 }
 
 }  // namespace korvix
