@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "output/listing.h"
+#include "support/test_support.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace korvix {
 namespace {
@@ -14,6 +18,128 @@ TEST(FormatHexWord, GivesFourUpperCaseDigitsOrZeros) {
                         {65535, "FFFF"}, {65536, "0000"}, {70000, "0000"}, {-1, "0000"},
                         {INT32_MIN, "0000"}, {INT32_MAX, "0000"}};
   for (const Case& c : cases) EXPECT_EQ(FormatHexWord(c.value), c.expected) << c.value;
+}
+
+}  // namespace
+}  // namespace korvix
+
+namespace korvix {
+namespace {
+
+using testing::Bench;
+using testing::CrLfLines;
+
+TEST(Diagnostics, ErrorsAreCountedAndWarningsAreNot) {
+  Bench bench;
+  ReportError(*bench.State, "parm 1 exceeds maximum value");
+  ReportWarning(*bench.State, "Bank value not on proper boundary");
+  ReportError(*bench.State, "");
+  EXPECT_EQ(bench.Listing(), CrLfLines({
+                                 "               ERROR: parm 1 exceeds maximum value",
+                                 "               WARN: Bank value not on proper boundary",
+                                 "               ERROR: ",
+                             }));
+  EXPECT_EQ(bench.State->ErrorCount, 2);
+  EXPECT_EQ(bench.Window.Text(Label::ErrorCount), "2");
+  ASSERT_EQ(bench.Window.Diagnostics.size(), 3u);
+  EXPECT_EQ(bench.Window.Diagnostics[1].Kind, Severity::Warning);
+  EXPECT_EQ(bench.Window.Diagnostics[1].Message, "Bank value not on proper boundary");
+}
+
+TEST(Diagnostics, ATranslatedStatementQuotesItsNativeFormBeforeEachDiagnostic) {
+  Bench bench;
+  bench.SetWords({"ADDWF", "COUNT"});
+  NoteTranslation(*bench.State);
+  EXPECT_EQ(bench.State->TranslationText, "ADDWF COUNT ");
+  ReportError(*bench.State, "unrecognized word:COUNT");
+  ReportWarning(*bench.State, "BANK or PAGE other than 0 assumed");
+  ReportError(*bench.State, "too many parameters");
+  EXPECT_EQ(bench.Listing(), CrLfLines({
+                                 "               ERROR: Translated to ADDWF COUNT ",
+                                 "               ERROR: unrecognized word:COUNT",
+                                 "               WARN: Translated to ADDWF COUNT ",
+                                 "               WARN: BANK or PAGE other than 0 assumed",
+                                 "               ERROR: Translated to ADDWF COUNT ",
+                                 "               ERROR: too many parameters",
+                             }));
+  EXPECT_EQ(bench.Window.Diagnostics[0].Translation, "ADDWF COUNT ");
+}
+
+TEST(Diagnostics, NoteTranslationKeepsBothBlanks) {
+  Bench bench;
+  bench.SetWords({"CLRW"});
+  NoteTranslation(*bench.State);
+  EXPECT_EQ(bench.State->TranslationText, "CLRW  ");
+}
+
+void Define(AssemblerState& state, int slot, const std::string& name, int32_t value) {
+  state.SymbolNames[slot] = name;
+  state.SymbolValues[slot] = value;
+}
+
+TEST(WriteSymbolTable, WritesOneLinePerSymbolWithAClippedDecimalField) {
+  Bench bench;
+  Define(*bench.State, 1, "COUNT", 10);
+  Define(*bench.State, 2, "RESET", 2047);
+  Define(*bench.State, 3, "START", 4096);
+  Define(*bench.State, 4, "NEG", -1);
+  Define(*bench.State, 5, "BIG", 12345678);
+  Define(*bench.State, 6, "MIN", INT32_MIN);
+  Define(*bench.State, 7, "TOP", 65535);
+  WriteSymbolTable(*bench.State);
+  EXPECT_EQ(bench.Listing(), CrLfLines({
+                                 "EQUATED VALUES:",
+                                 "     0000H  1234567BIG",
+                                 "     000AH  10     COUNT",
+                                 "     0000H  -214748MIN",
+                                 "     0000H  -1     NEG",
+                                 "     07FFH  2047   RESET",
+                                 "     1000H  4096   START",
+                                 "     FFFFH  65535  TOP",
+                             }));
+}
+
+TEST(WriteSymbolTable, SortsOnUnsignedCharacterCodes) {
+  Bench bench;
+  const char* names[] = {"LOOP_A", "\xC4X", "AB", "Z", "A_B", "LOOP2", "A", "9"};
+  int slot = 1;
+  for (const char* name : names) Define(*bench.State, slot, name, slot), ++slot;
+  WriteSymbolTable(*bench.State);
+  EXPECT_EQ(bench.Listing(), CrLfLines({
+                                 "EQUATED VALUES:",
+                                 "     0008H  8      9",
+                                 "     0007H  7      A",
+                                 "     0003H  3      AB",
+                                 "     0005H  5      A_B",
+                                 "     0006H  6      LOOP2",
+                                 "     0001H  1      LOOP_A",
+                                 "     0004H  4      Z",
+                                 "     0002H  2      \xC4X",
+                             }));
+  EXPECT_EQ(bench.State->SymbolNames[1], "9");
+  EXPECT_EQ(bench.State->SymbolValues[8], 2);
+  EXPECT_EQ(bench.State->SymbolNames[9], " ");
+}
+
+TEST(WriteSymbolTable, WithoutSymbolsWritesTheHeaderAlone) {
+  Bench bench;
+  WriteSymbolTable(*bench.State);
+  EXPECT_EQ(bench.Listing(), "EQUATED VALUES:\r\n");
+}
+
+TEST(WriteSymbolTable, AFullTableIsWrittenWholeAndNothingBeyondIt) {
+  Bench bench;
+  // Names S0001..S2000 entered in reverse order.
+  for (int slot = 1; slot <= SymbolCapacity; ++slot) {
+    char name[8];
+    std::snprintf(name, sizeof name, "S%04d", SymbolCapacity + 1 - slot);
+    Define(*bench.State, slot, name, SymbolCapacity + 1 - slot);
+  }
+  WriteSymbolTable(*bench.State);
+  const std::string& listing = bench.Listing();
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), SymbolCapacity + 1);
+  EXPECT_EQ(listing.substr(0, 43), "EQUATED VALUES:\r\n     0001H  1      S0001\r\n");
+  EXPECT_EQ(listing.substr(listing.size() - 26), "     07D0H  2000   S2000\r\n");
 }
 
 }  // namespace
