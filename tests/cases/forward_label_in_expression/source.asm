@@ -1,0 +1,2 @@
+        GOTO LATER + 1
+LATER   NOP

@@ -1,0 +1,3 @@
+; main
+        INCLUDE "one.inc"
+        MOVLW 3

@@ -1,0 +1,3 @@
+        MOVLW 1
+        INCLUDE "nothere.inc"
+        MOVLW 2

@@ -1,0 +1,3 @@
+; fine
+        MOVLW 1
+        MOVLW 2 + LATER

@@ -1,0 +1,2 @@
+        ORG 16
+LOOP    MOVLW 5

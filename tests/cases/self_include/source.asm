@@ -1,0 +1,2 @@
+; includes itself
+        INCLUDE "source.asm"

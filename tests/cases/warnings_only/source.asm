@@ -1,0 +1,3 @@
+        ADDWF 40
+        BANK 40
+        PAGE 5
