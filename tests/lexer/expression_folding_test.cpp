@@ -94,6 +94,8 @@ TEST(FoldExpressions, LeavesIncompleteExpressionsAsTheyAre) {
       {{"MOVLW", "5", ")"}, {"MOVLW", "5", ")"}, {}},
       {{"MOVLW", "(", "+", "5", ")"}, {"MOVLW", "(", "+", "5", ")"}, {}},
       {{"MOVLW", "(", ")"}, {"MOVLW", "(", ")"}, {}},
+      {{"MOVLW", "(", "(", ")"}, {"MOVLW", "(", "(", ")"}, {}},
+      {{"MOVLW", "(", ")", ")"}, {"MOVLW", "(", ")", ")"}, {}},
       {{"MOVLW", "(", "(", "1", "+", "2", ")"}, {"MOVLW", "(", "3"}, {}},
       // The first "+" takes the second as its right operand, which reads as 0.
       {{"MOVLW", "1", "+", "+", "2"}, {"MOVLW", "1", "2"}, {}},
@@ -123,18 +125,20 @@ TEST(FoldExpressions, WrapsAroundInThirtyTwoBits) {
 
 TEST(FoldExpressions, ReachesTheFortiethSlot) {
   // MOVLW and twenty ones joined by nineteen "+" fill all forty slots.
-  std::vector<std::string> words = {"MOVLW", "1"};
+  std::vector<std::string> chain = {"MOVLW", "1"};
   for (int n = 2; n <= 20; ++n) {
-    words.push_back("+");
-    words.push_back("1");
+    chain.push_back("+");
+    chain.push_back("1");
   }
-  ASSERT_EQ(words.size(), static_cast<size_t>(WordSlotCount));
-  std::vector<std::string> tail = words;
-  tail.back() = "(";
+  ASSERT_EQ(chain.size(), static_cast<size_t>(WordSlotCount));
+  // The only operator stands in slot 39, so only the last triple can fold it.
+  std::vector<std::string> lastTriple(37, "W");
+  lastTriple.insert(lastTriple.end(), {"1", "+", "2"});
+  std::vector<std::string> lastTripleFolded(37, "W");
+  lastTripleFolded.push_back("3");
   ExpectFolds({
-      {words, {"MOVLW", "20"}, {}},
-      // The last triple stands in slots 38 to 40: a "(" there blocks its fold.
-      {tail, {"MOVLW", "19", "+", "("}, {}},
+      {chain, {"MOVLW", "20"}, {}},
+      {lastTriple, lastTripleFolded, {}},
   });
 }
 
