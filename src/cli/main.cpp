@@ -1,53 +1,21 @@
-#include <array>
+#include <cstdlib>
 #include <iostream>
-#include <string>
+#include <unistd.h>
 
-#include "core/assembler_driver.h"
-#include "core/io_failure.h"
-#include "statements/instruction_table.h"
-
-namespace {
-
-// The window operations for a terminal: the "dialog" holds the path given on
-// the command line, and the labels are kept for the summary.
-class TerminalWindow : public korvix::WindowOperations {
- public:
-  explicit TerminalWindow(std::string source) : source_(std::move(source)) {}
-  std::string DialogFileName() override { return source_; }
-  void SetLabelText(korvix::Label label, std::string_view text) override {
-    labels_[static_cast<size_t>(label)] = text;
-  }
-  const std::string& LabelText(korvix::Label label) const { return labels_[static_cast<size_t>(label)]; }
-
- private:
-  std::string source_;
-  std::array<std::string, 6> labels_;
-};
-
-}  // namespace
+#include "cli/command_line_options.h"
+#include "cli/command_line_run.h"
+#include "cli/diagnostic_printer.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: korvix-asm SOURCE\n";
-    return 2;
+  using namespace korvix::cli;
+  auto parsed = ParseCommandLine(argc, argv);
+  if (const auto* early = std::get_if<EarlyExit>(&parsed)) {
+    std::cout << early->StandardOutput << std::flush;
+    std::cerr << early->StandardError << std::flush;
+    return early->Status;
   }
-  TerminalWindow window(argv[1]);
-  korvix::DiskFileAccess files;
-  auto state = std::make_unique<korvix::AssemblerState>();
-  state->Window = &window;
-  state->Files = &files;
-  korvix::InitInstructionTable(*state);
-  try {
-    korvix::AssembleFile(*state);
-  } catch (const korvix::IoFailure& failure) {
-    std::cerr << "korvix-asm: " << failure.what() << "\n";
-    return 2;
-  }
-  std::cout << "listing: " << window.LabelText(korvix::Label::ListFile) << "\n";
-  if (state->ErrorCount != 0) {
-    std::cout << state->ErrorCount << " error(s) found\n";
-    return 1;
-  }
-  std::cout << "hex file: " << window.LabelText(korvix::Label::HexFile) << "\n";
-  return 0;
+  const auto& options = std::get<CommandLineOptions>(parsed);
+  const bool color =
+      ColorWanted(options.Color, ::isatty(STDERR_FILENO) == 1, std::getenv("NO_COLOR"), std::getenv("TERM"));
+  return RunCommandLine(options, color, std::cout, std::cerr);
 }

@@ -1,0 +1,98 @@
+#include "cli/diagnostic_printer.h"
+
+namespace korvix::cli {
+namespace {
+
+// The SGR codes GCC uses by default, so that a terminal shows the same
+// colours for our diagnostics as for a compiler's.
+constexpr std::string_view LocusColor = "\033[1m";
+constexpr std::string_view ErrorColor = "\033[1;31m";
+constexpr std::string_view WarningColor = "\033[1;35m";
+constexpr std::string_view NoteColor = "\033[1;36m";
+constexpr std::string_view ResetColor = "\033[0m";
+
+constexpr std::string_view IncludedFirst = "In file included from ";
+constexpr std::string_view IncludedFurther = "                 from ";
+
+std::string_view TrimTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+bool ColorWanted(ColorChoice choice, bool isTerminal, const char* noColor, const char* term) {
+  switch (choice) {
+    case ColorChoice::Always:
+      return true;
+    case ColorChoice::Never:
+      return false;
+    case ColorChoice::Auto:
+      break;
+  }
+  if (!isTerminal) return false;
+  if (noColor != nullptr && noColor[0] != '\0') return false;
+  return term == nullptr || std::string_view(term) != "dumb";
+}
+
+std::string Locus(const std::string& file, int line) {
+  if (file.empty()) return "<command line>:";
+  return file + ":" + std::to_string(line) + ":";
+}
+
+DiagnosticPrinter::DiagnosticPrinter(std::ostream& out, PrinterSettings settings)
+    : out_(out), settings_(settings) {}
+
+std::string DiagnosticPrinter::Colored(std::string_view text, std::string_view color) const {
+  if (!settings_.Color) return std::string(text);
+  std::string colored(color);
+  colored += text;
+  colored += ResetColor;
+  return colored;
+}
+
+void DiagnosticPrinter::PrintLine(std::string_view locus, std::string_view kind, std::string_view kindColor,
+                                  std::string_view message, std::string_view suffix) {
+  out_ << Colored(locus, LocusColor) << ' ' << Colored(kind, kindColor) << ' ' << message << suffix << '\n';
+}
+
+void DiagnosticPrinter::PrintIncludeChain(const Diagnostic& diagnostic) {
+  const bool sameAsLast = anyPrinted_ && diagnostic.File == lastFile_ && diagnostic.IncludedFrom == lastChain_;
+  anyPrinted_ = true;
+  lastFile_ = diagnostic.File;
+  lastChain_ = diagnostic.IncludedFrom;
+  if (sameAsLast) return;
+  const auto& chain = diagnostic.IncludedFrom;
+  for (size_t level = chain.size(); level-- > 0;) {
+    out_ << (level + 1 == chain.size() ? IncludedFirst : IncludedFurther)
+         << Colored(chain[level].first + ":" + std::to_string(chain[level].second), LocusColor)
+         << (level == 0 ? ":" : ",") << '\n';
+  }
+}
+
+void DiagnosticPrinter::Print(const Diagnostic& diagnostic) {
+  const bool warning = diagnostic.Kind == Severity::Warning;
+  if (warning && settings_.HideWarnings) return;
+  PrintIncludeChain(diagnostic);
+  const std::string locus = Locus(diagnostic.File, diagnostic.Line);
+  if (!warning) {
+    PrintLine(locus, "error:", ErrorColor, diagnostic.Message, "");
+  } else if (settings_.WarningsAsErrors) {
+    PrintLine(locus, "error:", ErrorColor, diagnostic.Message, " [-Werror]");
+  } else {
+    PrintLine(locus, "warning:", WarningColor, diagnostic.Message, "");
+  }
+  if (!diagnostic.Translation.empty()) {
+    std::string note = "translated to ";
+    note += TrimTrailingBlanks(diagnostic.Translation);
+    PrintLine(locus, "note:", NoteColor, note, "");
+  }
+  out_.flush();
+}
+
+void DiagnosticPrinter::PrintProgramError(std::string_view message) {
+  out_ << Colored("korvix-asm:", LocusColor) << ' ' << Colored("error:", ErrorColor) << ' ' << message << '\n';
+  out_.flush();
+}
+
+}  // namespace korvix::cli

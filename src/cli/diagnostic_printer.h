@@ -1,0 +1,60 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/command_line_options.h"
+#include "core/window_operations.h"
+
+namespace korvix::cli {
+
+struct PrinterSettings {
+  bool Color = false;
+  bool HideWarnings = false;      // -w
+  bool WarningsAsErrors = false;  // -Werror: warnings print as errors
+};
+
+// Prints diagnostics in the form compilers use, so that editors and build
+// tools find the line:
+//
+//   In file included from main.asm:3:
+//   defs.inc:7: error: unrecognized word:FOO
+//   defs.inc:7: note: translated to MOVLW FOO
+//
+// The "included from" lines are printed when the chain of INCLUDE lines
+// differs from that of the diagnostic printed before, innermost first.
+class DiagnosticPrinter {
+ public:
+  DiagnosticPrinter(std::ostream& out, PrinterSettings settings);
+
+  void Print(const Diagnostic& diagnostic);
+  // A failure that ended the run, or any message of the program itself.
+  void PrintProgramError(std::string_view message);
+
+ private:
+  void PrintIncludeChain(const Diagnostic& diagnostic);
+  void PrintLine(std::string_view locus, std::string_view kind, std::string_view kindColor,
+                 std::string_view message, std::string_view suffix);
+  std::string Colored(std::string_view text, std::string_view color) const;
+
+  std::ostream& out_;
+  PrinterSettings settings_;
+  bool anyPrinted_ = false;
+  std::string lastFile_;
+  std::vector<std::pair<std::string, int>> lastChain_;
+};
+
+// Whether to colour: always, never, or on a terminal when the NO_COLOR
+// convention does not ask otherwise (NO_COLOR set to any non-empty text) and
+// the terminal is not a dumb one. The texts are those of the environment
+// variables NO_COLOR and TERM, null when unset.
+bool ColorWanted(ColorChoice choice, bool isTerminal, const char* noColor, const char* term);
+
+// A location in the form FILE:LINE, or the place of a diagnostic that came
+// from the command line itself (a -D value) when it has no file.
+std::string Locus(const std::string& file, int line);
+
+}  // namespace korvix::cli
