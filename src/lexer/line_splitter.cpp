@@ -7,6 +7,27 @@ bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '.' || c == ';'; 
 
 bool IsQuoteCharacter(char c) { return c == '\'' || c == '"' || c == '\\'; }
 
+// Appends the quoted stretch that opens at line[open] to the word, without
+// its double quotes. Gives the position after the closing character, or
+// npos when the line ends inside the stretch.
+size_t AppendQuotedStretch(std::string& word, std::string_view line, size_t open) {
+  const char quote = line[open];
+  if (quote != '"') word += quote;
+  size_t runStart = open + 1;
+  for (size_t i = runStart; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c != quote && c != '"') continue;
+    word.append(line.substr(runStart, i - runStart));
+    runStart = i + 1;
+    if (c == quote) {
+      if (c != '"') word += c;
+      return i + 1;
+    }
+  }
+  word.append(line.substr(runStart));
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 void SplitLine(AssemblerState& state, std::string_view line) {
@@ -16,32 +37,27 @@ void SplitLine(AssemblerState& state, std::string_view line) {
   // keep their capacity from line to line and a stored word is never copied.
   int slot = 1;
   bool wordStarted = false;
-  bool inQuote = false;
-  char quote = 0;
-  for (size_t i = 0; slot <= WordSlotCount; ++i) {
-    // Past the last character the line reads as if a ";" followed it, so the
-    // end of the line stores the last word like the start of a comment does.
-    const bool atEnd = i == line.size();
-    const char c = atEnd ? ';' : line[i];
+  size_t i = 0;
+  while (slot <= WordSlotCount) {
+    // The end of the line ends the last word as a comment would.
+    const char c = i < line.size() ? line[i] : ';';
     std::string& word = state.LineWords[slot];
-    if (inQuote) {
-      // A line that ends inside a quoted stretch keeps its unfinished word.
-      if (atEnd) break;
-      if (c == quote) inQuote = false;
-      if (c != '"') word += c;
-    } else if (IsSeparator(c)) {
+    if (IsSeparator(c)) {
       if (wordStarted) {
         ++slot;
         wordStarted = false;
       }
       if (c == ';') break;
+      ++i;
     } else if (IsQuoteCharacter(c)) {
-      inQuote = true;
-      quote = c;
-      if (c != '"') word += c;
       wordStarted = true;
+      i = AppendQuotedStretch(word, line, i);
+      // A line that ends inside a quoted stretch keeps its unfinished word.
+      if (i == std::string_view::npos) break;
     } else {
-      word += c;
+      const size_t start = i;
+      while (i < line.size() && !IsSeparator(line[i]) && !IsQuoteCharacter(line[i])) ++i;
+      word.append(line.substr(start, i - start));
       wordStarted = true;
     }
   }
