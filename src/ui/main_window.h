@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/assembler_state.h"
+#include "core/file_access.h"
+#include "core/window_operations.h"
+
+namespace korvix {
+
+// The title of the application, of its window and of its error boxes.
+inline constexpr const char* ApplicationTitle = "Korvix Assembler";
+
+// The program's one window: pick a source file with "Open", assemble it, and
+// assemble it again with "Retry". A run executes inside the click handler; the
+// labels it writes to are the window's side of the window operations.
+class TForm1 : public QWidget, public WindowOperations {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  std::string DialogFileName() override;
+  void SetLabelText(Label label, std::string_view text) override;
+
+  // Assembles the file as if it had just been confirmed in the open-file dialog.
+  void AssembleChosenFile(const QString& path);
+
+ public slots:
+  void Button1Click();
+  void Button2Click();
+
+ protected:
+  // Runs the open-file dialog modally, starting at the file last confirmed;
+  // gives the confirmed path, nothing when the dialog was cancelled.
+  virtual std::optional<QString> RunOpenDialog(const QString& startName);
+  // Shows the modal box for a failure that ended a run.
+  virtual void ShowErrorBox(const QString& title, const QString& text);
+
+  // How long a run may go without the labels being repainted.
+  void SetRepaintInterval(std::chrono::milliseconds interval) { repaintInterval_ = interval; }
+
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void PlaceLabel(QLabel& label, const char* name, QRect geometry, const char* text, Qt::Alignment alignment);
+  void PlaceButton(QPushButton& button, const char* name, QRect geometry, const char* text);
+  void ChooseFont();
+  void FormCreate();
+  // One run of AssembleFile; false when an input or output failure ended it.
+  bool RunAssembler();
+
+  std::unique_ptr<AssemblerState> state_;
+  DiskFileAccess files_;
+  QString fileName_;  // the open-file dialog's file name: the path last confirmed
+  bool running_ = false;
+  QElapsedTimer sinceRepaint_;
+  std::chrono::milliseconds repaintInterval_{50};
+
+  // The controls are created in tab order.
+  QLabel Label7{this};
+  QLabel LabelFileName{this};
+  QLabel Label9{this};
+  QLabel LabelListFile{this};
+  QLabel Label8{this};
+  QLabel LabelHexFile{this};
+  QLabel Label5{this};
+  QLabel LabelLineCount{this};
+  QLabel Label6{this};
+  QLabel LabelErrorCount{this};
+  QLabel Label1{this};
+  QLabel LabelStatus{this};
+  QLabel Label2{this};
+  QPushButton Button1{this};
+  QPushButton Button2{this};
+  QFileDialog OpenDialog1{this};
+  // The labels a run writes to, indexed by Label.
+  std::array<QLabel*, 6> valueLabels_{&LabelFileName, &LabelListFile, &LabelHexFile,
+                                      &LabelLineCount, &LabelErrorCount, &LabelStatus};
+};
+
+}  // namespace korvix
