@@ -100,6 +100,7 @@ std::variant<CommandLineOptions, EarlyExit> ParseCommandLine(int argc, const cha
   if (version) return EarlyExit{ExitCompleted, VersionText, {}};
 
   for (const std::string& extra : app.remaining()) {
+    if (extra == "--") continue;  // CLI11 hands back the marker that ends the options
     if (extra.size() > 1 && extra[0] == '-') return UsageError("unknown option '" + extra + "'");
     return UsageError("only one SOURCE may be given, found also '" + extra + "'");
   }

@@ -1,0 +1,141 @@
+// The pieces of the command line on their own: option parsing, the colour
+// decision, the make rule and the memory count.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/command_line_options.h"
+#include "cli/dependency_rule.h"
+#include "cli/diagnostic_printer.h"
+#include "cli/run_summary.h"
+
+namespace korvix::cli {
+namespace {
+
+std::variant<CommandLineOptions, EarlyExit> Parse(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "korvix-asm");
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CommandLineOptions, ReadsEveryOption) {
+  auto parsed = Parse({"-I", "inc", "-Ilib", "-D", "A", "-DB=5", "-D", "c=0x1F", "-q", "-w", "-Werror", "--deps",
+                       "out.d", "-M", "--color=never", "prog.asm"});
+  ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(parsed));
+  const auto& options = std::get<CommandLineOptions>(parsed);
+  EXPECT_EQ(options.Source, "prog.asm");
+  EXPECT_EQ(options.IncludeFolders, (std::vector<std::string>{"inc", "lib"}));
+  ASSERT_EQ(options.PredefinedSymbols.size(), 3u);
+  EXPECT_EQ(options.PredefinedSymbols[0].Name, "A");
+  EXPECT_EQ(options.PredefinedSymbols[0].ValueWord, "1");
+  EXPECT_EQ(options.PredefinedSymbols[1].Name, "B");
+  EXPECT_EQ(options.PredefinedSymbols[1].ValueWord, "5");
+  EXPECT_EQ(options.PredefinedSymbols[2].Name, "c");
+  EXPECT_EQ(options.PredefinedSymbols[2].ValueWord, "0x1F");
+  EXPECT_TRUE(options.Quiet);
+  EXPECT_TRUE(options.HideWarnings);
+  EXPECT_TRUE(options.WarningsAsErrors);
+  EXPECT_EQ(options.DependencyFile, "out.d");
+  EXPECT_TRUE(options.DependenciesToStandardOutput);
+  EXPECT_EQ(options.Color, ColorChoice::Never);
+}
+
+TEST(CommandLineOptions, DefaultsAndASourceBeforeTheOptions) {
+  auto parsed = Parse({"prog.asm", "-I", "inc"});
+  ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(parsed));
+  const auto& options = std::get<CommandLineOptions>(parsed);
+  EXPECT_EQ(options.Source, "prog.asm");
+  EXPECT_EQ(options.IncludeFolders, (std::vector<std::string>{"inc"}));
+  EXPECT_FALSE(options.Quiet);
+  EXPECT_FALSE(options.HideWarnings);
+  EXPECT_FALSE(options.WarningsAsErrors);
+  EXPECT_TRUE(options.DependencyFile.empty());
+  EXPECT_FALSE(options.DependenciesToStandardOutput);
+  EXPECT_EQ(options.Color, ColorChoice::Auto);
+}
+
+TEST(CommandLineOptions, ADefinitionKeepsEverythingAfterTheFirstEquals) {
+  auto parsed = Parse({"-D", "X='='", "prog.asm"});
+  ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(parsed));
+  const auto& symbols = std::get<CommandLineOptions>(parsed).PredefinedSymbols;
+  ASSERT_EQ(symbols.size(), 1u);
+  EXPECT_EQ(symbols[0].Name, "X");
+  EXPECT_EQ(symbols[0].ValueWord, "'='");
+}
+
+TEST(ColorWanted, FollowsTheChoiceTheTerminalAndTheEnvironment) {
+  struct Case {
+    ColorChoice Choice;
+    bool Terminal;
+    const char* NoColor;
+    const char* Term;
+    bool Expected;
+  };
+  const Case cases[] = {
+      {ColorChoice::Auto, true, nullptr, "xterm", true},
+      {ColorChoice::Auto, true, nullptr, nullptr, true},
+      {ColorChoice::Auto, false, nullptr, "xterm", false},
+      {ColorChoice::Auto, true, "1", "xterm", false},
+      {ColorChoice::Auto, true, "", "xterm", true},
+      {ColorChoice::Auto, true, nullptr, "dumb", false},
+      {ColorChoice::Always, false, "1", "dumb", true},
+      {ColorChoice::Never, true, nullptr, "xterm", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColorWanted(c.Choice, c.Terminal, c.NoColor, c.Term), c.Expected)
+        << static_cast<int>(c.Choice) << " terminal " << c.Terminal << " NO_COLOR "
+        << (c.NoColor ? c.NoColor : "(unset)") << " TERM " << (c.Term ? c.Term : "(unset)");
+  }
+}
+
+TEST(DependencyRule, EscapesWhatMakeWouldSplitOrExpand) {
+  struct Case {
+    std::string Name;
+    std::string Escaped;
+  };
+  const Case cases[] = {
+      {"plain.asm", "plain.asm"},
+      {"my file.asm", "my\\ file.asm"},
+      {"tab\there.inc", "tab\\\there.inc"},
+      {"cost$.inc", "cost$$.inc"},
+      {"#1.inc", "\\#1.inc"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeForMake(c.Name), c.Escaped) << c.Name;
+}
+
+TEST(DependencyRule, OnePrerequisiteALineAfterTheFirst) {
+  EXPECT_EQ(MakeDependencyRule({"p.lst", "p.hex"}, {"p.asm"}), "p.lst p.hex: p.asm\n");
+  EXPECT_EQ(MakeDependencyRule({"p.lst", "p.hex"}, {"p.asm", "a b.inc", "c.inc"}),
+            "p.lst p.hex: p.asm \\\n  a\\ b.inc \\\n  c.inc\n");
+}
+
+TEST(MemoryUsage, CountsPagesAtTheirBoundaries) {
+  auto state = std::make_unique<AssemblerState>();
+  for (int address : {0, 511, 512, 1023, 1024, 2047, 2048, 4999}) state->MemoryUsed[static_cast<size_t>(address)] = true;
+  const MemoryUsage usage = CountMemoryUsed(*state);
+  EXPECT_EQ(usage.Used, 6);
+  EXPECT_EQ(usage.PerPage, (std::array<int, 4>{2, 2, 1, 1}));
+  EXPECT_EQ(usage.BeyondDevice, 2);
+}
+
+TEST(RunSummary, SingularAndPluralCounts) {
+  RunOutcome outcome;
+  outcome.Source = "p.asm";
+  outcome.ListFile = "p.lst";
+  outcome.LineCount = 1;
+  outcome.ErrorCount = 1;
+  outcome.WarningCount = 2;
+  EXPECT_EQ(FormatSummary(outcome),
+            "source:   p.asm\n"
+            "lines:    1 assembled\n"
+            "result:   1 error, 2 warnings\n"
+            "listing:  p.lst\n"
+            "hex file: not written\n");
+}
+
+}  // namespace
+}  // namespace korvix::cli

@@ -1,0 +1,556 @@
+// korvix-asm run as a user runs it: a process in a folder of its own, its exit
+// status, what it printed and the files it left. Every expected text here is
+// worked out from the rules of the language and of the command line.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/process_runner.h"
+
+namespace korvix::testing {
+namespace {
+
+const std::string Program = KORVIX_ASM_BINARY;
+const std::string ExamplesFolder = KORVIX_EXAMPLES_DIR;
+const std::string TryHelp = "Try 'korvix-asm --help' for more information.\n";
+
+struct SourceFile {
+  std::string Name;
+  std::string Content;
+};
+
+class CommandLine : public ::testing::Test {
+ protected:
+  TemporaryFolder Folder;
+
+  void Write(const std::vector<SourceFile>& files) {
+    for (const SourceFile& file : files) Folder.Write(file.Name, file.Content);
+  }
+  ProcessResult Run(const std::vector<std::string>& arguments, ProcessOptions options = {}) {
+    options.WorkingFolder = Folder.Path() + "/" + options.WorkingFolder;
+    // Colour must come from the options under test, not from the caller's shell.
+    options.Environment.emplace("NO_COLOR", std::nullopt);
+    options.Environment.emplace("TERM", "xterm");
+    return RunProcess(Program, arguments, options);
+  }
+};
+
+// The same text as a terminal passes it on: each line end becomes CR LF.
+std::string AsOnTerminal(const std::string& text) {
+  std::string converted;
+  for (char c : text) {
+    if (c == '\n') converted += '\r';
+    converted += c;
+  }
+  return converted;
+}
+
+// ---------------------------------------------------------------------------
+// Diagnostics on standard error
+
+struct DiagnosticCase {
+  const char* Name;
+  std::vector<SourceFile> Files;
+  std::string ExpectedError;
+  int ExpectedStatus;
+};
+
+TEST_F(CommandLine, PrintsEachDiagnosticInTheGnuFormat) {
+  const std::vector<DiagnosticCase> cases = {
+      {"errors in the main file, in pass 2",
+       {{"prog.asm", "        MOVLW 300\n        GOTO 600\n        MOVLW 5\n"}},
+       "prog.asm:1: error: parm 1 exceeds maximum value\n"
+       "prog.asm:2: error: parm 1 exceeds maximum value\n",
+       1},
+      {"an error in pass 1 ends the run before pass 2",
+       {{"prog.asm", "        ORG LATER\n        MOVLW 300\nLATER   NOP\n"}},
+       "prog.asm:1: error: unrecognized word:LATER\n",
+       1},
+      {"errors in an included file, the chain printed once for both",
+       {{"prog.asm", "        NOP\n        INCLUDE \"defs.inc\"\n        MOVLW 5\n"},
+        {"defs.inc", "; definitions\n        MOVLW 256\n        MOVLW 257\n"}},
+       "In file included from prog.asm:2:\n"
+       "defs.inc:2: error: parm 1 exceeds maximum value\n"
+       "defs.inc:3: error: parm 1 exceeds maximum value\n",
+       1},
+      {"a chain two deep, innermost first, then back out to the main file",
+       {{"prog.asm", "        INCLUDE \"outer.inc\"\n        GOTO 512\n"},
+        {"outer.inc", "        NOP\n        INCLUDE \"inner.inc\"\n        CALL 256\n"},
+        {"inner.inc", "        BCF 3,8\n"}},
+       "In file included from outer.inc:2,\n"
+       "                 from prog.asm:1:\n"
+       "inner.inc:1: error: parm 2 exceeds maximum value\n"
+       "In file included from prog.asm:1:\n"
+       "outer.inc:3: error: parm 1 exceeds maximum value\n"
+       "prog.asm:2: error: parm 1 exceeds maximum value\n",
+       1},
+      {"one file included twice: each inclusion shows its own INCLUDE line",
+       {{"prog.asm", "        INCLUDE \"bad.inc\"\n        INCLUDE \"bad.inc\"\n"}, {"bad.inc", "        MOVLW 999\n"}},
+       "In file included from prog.asm:1:\n"
+       "bad.inc:1: error: parm 1 exceeds maximum value\n"
+       "In file included from prog.asm:2:\n"
+       "bad.inc:1: error: parm 1 exceeds maximum value\n",
+       1},
+      {"a translated statement is followed by a note with its native form, trailing blanks cut",
+       {{"prog.asm", "        MOV W,#300\n        INC 40\n        CLC\n        ADD 5\n"}},
+       "prog.asm:1: error: parm 1 exceeds maximum value\n"
+       "prog.asm:1: note: translated to MOVLW 300\n"
+       "prog.asm:2: warning: BANK or PAGE other than 0 assumed\n"
+       "prog.asm:2: note: translated to INCF 40\n"
+       "prog.asm:2: warning: Lower-half Register specified outside bank 0\n"
+       "prog.asm:2: note: translated to INCF 40\n"
+       "prog.asm:3: error: unrecognized word:STATUS\n"
+       "prog.asm:3: note: translated to BCF STATUS C\n"
+       "prog.asm:3: error: unrecognized word:C\n"
+       "prog.asm:3: note: translated to BCF STATUS C\n"
+       "prog.asm:4: error: expected pattern \"ADD W ?\" or \"ADD ? W\"\n",
+       1},
+      {"warnings alone end the run with status 0",
+       {{"prog.asm", "        ADDWF 40\n        BANK 40\n"}},
+       "prog.asm:1: warning: BANK or PAGE other than 0 assumed\n"
+       "prog.asm:1: warning: Lower-half Register specified outside bank 0\n"
+       "prog.asm:2: warning: Bank value not on proper boundary\n",
+       0},
+  };
+  for (const DiagnosticCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TemporaryFolder folder;
+    for (const SourceFile& file : c.Files) folder.Write(file.Name, file.Content);
+    ProcessOptions options;
+    options.WorkingFolder = folder.Path();
+    options.Environment.emplace("NO_COLOR", std::nullopt);
+    ProcessResult result = RunProcess(Program, {"-q", "prog.asm"}, options);
+    EXPECT_EQ(result.StandardError, c.ExpectedError);
+    EXPECT_EQ(result.Status, c.ExpectedStatus);
+    EXPECT_EQ(result.StandardOutput, "");
+  }
+}
+
+TEST_F(CommandLine, NamesTheSourceAsGivenWithItsFolder) {
+  Write({{"src/prog.asm", "        MOVLW 300\n"}});
+  ProcessResult result = Run({"-q", "src/prog.asm"});
+  EXPECT_EQ(result.StandardError, "src/prog.asm:1: error: parm 1 exceeds maximum value\n");
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_TRUE(Folder.Exists("src/prog.lst"));
+}
+
+// ---------------------------------------------------------------------------
+// The summary and the files of a run
+
+TEST_F(CommandLine, CleanRunWritesListingHexAndSummary) {
+  Write({{"prog.asm", "        MOVLW 5\n        MOVWF 8\n"}});
+  ProcessResult result = Run({"prog.asm"});
+  EXPECT_EQ(result.Status, 0);
+  EXPECT_EQ(result.StandardError, "");
+  EXPECT_EQ(result.StandardOutput,
+            "source:   prog.asm\n"
+            "lines:    2 assembled\n"
+            "result:   0 errors, 0 warnings\n"
+            "listing:  prog.lst\n"
+            "hex file: prog.hex\n"
+            "memory:   2 of 2048 words used\n"
+            "  page 0: 2 of 512 words\n"
+            "  page 1: 0 of 512 words\n"
+            "  page 2: 0 of 512 words\n"
+            "  page 3: 0 of 512 words\n");
+  EXPECT_EQ(Folder.Read("prog.lst"),
+            "Pass 1: compute label locations\r\n"
+            "Pass 2: assemble opcodes\r\n"
+            "0000:0C05              MOVLW 5\r\n"
+            "0001:0028              MOVWF 8\r\n"
+            "EQUATED VALUES:\r\n");
+  // C05 and 028 as low byte, high byte; 04+05+0C+28 = 3D, and 100 - 3D = C3.
+  EXPECT_EQ(Folder.Read("prog.hex"), ":04000000050C2800C3\r\n:00000001FF\r\n");
+}
+
+TEST_F(CommandLine, SummaryCountsWordsPerPageAndBeyondTheDevice) {
+  Write({{"prog.asm",
+          "        NOP\n        NOP\n        ORG 511\n        NOP\n        NOP\n"
+          "        ORG 2047\n        NOP\n        ORG 3000\n        MEM 5\n"}});
+  ProcessResult result = Run({"prog.asm"});
+  EXPECT_EQ(result.Status, 0);
+  EXPECT_EQ(result.StandardOutput,
+            "source:   prog.asm\n"
+            "lines:    9 assembled\n"
+            "result:   0 errors, 0 warnings\n"
+            "listing:  prog.lst\n"
+            "hex file: prog.hex\n"
+            "memory:   5 of 2048 words used, and 1 above address 2047\n"
+            "  page 0: 3 of 512 words\n"
+            "  page 1: 1 of 512 words\n"
+            "  page 2: 0 of 512 words\n"
+            "  page 3: 1 of 512 words\n");
+}
+
+TEST_F(CommandLine, RunWithErrorsSaysNoHexFileWasWrittenAndKeepsTheOldOne) {
+  Write({{"prog.asm", "        BANK 40\n        MOVLW 300\n"}, {"prog.hex", "old image\r\n"}});
+  ProcessResult result = Run({"prog.asm"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.StandardOutput,
+            "source:   prog.asm\n"
+            "lines:    2 assembled\n"
+            "result:   1 error, 1 warning\n"
+            "listing:  prog.lst\n"
+            "hex file: not written\n");
+  EXPECT_EQ(Folder.Read("prog.hex"), "old image\r\n");
+}
+
+// ---------------------------------------------------------------------------
+// -q, -w, -Werror
+
+struct FlagCase {
+  std::vector<std::string> Flags;
+  std::string Source;
+  std::string ExpectedError;
+  int ExpectedStatus;
+  bool SummaryExpected;
+};
+
+TEST_F(CommandLine, QuietAndWarningFlags) {
+  const std::string oneWarning = "        BANK 40\n";
+  const std::string warningAndError = "        BANK 40\n        MOVLW 300\n";
+  const std::string warningText = "prog.asm:1: warning: Bank value not on proper boundary\n";
+  const std::string errorText = "prog.asm:2: error: parm 1 exceeds maximum value\n";
+  const std::vector<FlagCase> cases = {
+      {{}, oneWarning, warningText, 0, true},
+      {{"-q"}, oneWarning, warningText, 0, false},
+      {{"--quiet"}, warningAndError, warningText + errorText, 1, false},
+      {{"-w"}, oneWarning, "", 0, true},
+      {{"-w", "-q"}, warningAndError, errorText, 1, false},
+      {{"-Werror"}, oneWarning, "prog.asm:1: error: Bank value not on proper boundary [-Werror]\n", 1, true},
+      {{"-Werror"}, "        NOP\n", "", 0, true},
+      // Warnings that -w hides cannot fail the run.
+      {{"-w", "-Werror"}, oneWarning, "", 0, true},
+  };
+  for (const FlagCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Flags) + " on " + c.Source);
+    Write({{"prog.asm", c.Source}});
+    std::vector<std::string> arguments = c.Flags;
+    arguments.push_back("prog.asm");
+    ProcessResult result = Run(arguments);
+    EXPECT_EQ(result.StandardError, c.ExpectedError);
+    EXPECT_EQ(result.Status, c.ExpectedStatus);
+    EXPECT_EQ(result.StandardOutput.empty(), !c.SummaryExpected);
+    // The listing keeps the warning, whatever was printed.
+    if (c.Source != oneWarning && c.Source != warningAndError) continue;
+    EXPECT_NE(Folder.Read("prog.lst").find("               WARN: Bank value not on proper boundary\r\n"
+                                           "0000:0019              BANK 40\r\n"),
+              std::string::npos);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// --color
+
+struct ColorCase {
+  const char* Name;
+  std::vector<std::string> Flags;
+  bool OnTerminal;
+  std::map<std::string, std::optional<std::string>> Environment;
+  bool ColorExpected;
+};
+
+TEST_F(CommandLine, ColorsOnlyWhereAsked) {
+  Write({{"prog.asm", "        MOV W,#300\n        BANK 40\n"}});
+  const std::string plain =
+      "prog.asm:1: error: parm 1 exceeds maximum value\n"
+      "prog.asm:1: note: translated to MOVLW 300\n"
+      "prog.asm:2: warning: Bank value not on proper boundary\n";
+  // Bold places, red errors, cyan notes, magenta warnings.
+  const std::string colored =
+      "\033[1mprog.asm:1:\033[0m \033[1;31merror:\033[0m parm 1 exceeds maximum value\n"
+      "\033[1mprog.asm:1:\033[0m \033[1;36mnote:\033[0m translated to MOVLW 300\n"
+      "\033[1mprog.asm:2:\033[0m \033[1;35mwarning:\033[0m Bank value not on proper boundary\n";
+  const std::vector<ColorCase> cases = {
+      {"auto into a file", {}, false, {}, false},
+      {"auto on a terminal", {}, true, {}, true},
+      {"--color=auto on a terminal", {"--color=auto"}, true, {}, true},
+      {"auto on a terminal with NO_COLOR set", {}, true, {{"NO_COLOR", "1"}}, false},
+      {"auto on a terminal with NO_COLOR empty", {}, true, {{"NO_COLOR", ""}}, true},
+      {"auto on a dumb terminal", {}, true, {{"TERM", "dumb"}}, false},
+      {"always into a file", {"--color=always"}, false, {}, true},
+      {"always in two words, despite NO_COLOR", {"--color", "always"}, false, {{"NO_COLOR", "1"}}, true},
+      {"never on a terminal", {"--color=never"}, true, {}, false},
+  };
+  for (const ColorCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::string> arguments = c.Flags;
+    arguments.push_back("-q");
+    arguments.push_back("prog.asm");
+    ProcessOptions options;
+    options.StandardErrorOnTerminal = c.OnTerminal;
+    options.Environment = c.Environment;
+    ProcessResult result = Run(arguments, options);
+    const std::string& expected = c.ColorExpected ? colored : plain;
+    EXPECT_EQ(result.StandardError, c.OnTerminal ? AsOnTerminal(expected) : expected);
+    EXPECT_EQ(result.Status, 1);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Exit status 2: files that cannot be read or written
+
+TEST_F(CommandLine, InputOutputFailuresEndWithStatus2) {
+  struct Case {
+    const char* Name;
+    std::vector<SourceFile> Files;
+    std::vector<std::string> Arguments;
+    std::string ExpectedError;
+  };
+  const std::vector<Case> cases = {
+      {"a source that does not exist",
+       {},
+       {"nothere.asm"},
+       "korvix-asm: error: cannot open \"nothere.asm\": No such file or directory\n"},
+      {"an INCLUDE file found nowhere names the folders searched",
+       {{"src/prog.asm", "        INCLUDE \"defs.inc\"\n"}},
+       {"-I", "inc", "-I", "lib/", "src/prog.asm"},
+       "korvix-asm: error: cannot open \"defs.inc\": No such file or directory (searched ., src, inc, lib/)\n"},
+      {"a listing that cannot be created",
+       {{"prog.asm", "        NOP\n"}, {"prog.lst/keep", ""}},
+       {"prog.asm"},
+       "korvix-asm: error: cannot create \"prog.lst\": Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TemporaryFolder folder;
+    for (const SourceFile& file : c.Files) folder.Write(file.Name, file.Content);
+    ProcessOptions options;
+    options.WorkingFolder = folder.Path();
+    options.Environment.emplace("NO_COLOR", "1");
+    ProcessResult result = RunProcess(Program, c.Arguments, options);
+    EXPECT_EQ(result.StandardError, c.ExpectedError);
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.StandardOutput, "");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// INCLUDE search
+
+TEST_F(CommandLine, IncludeSearchOrder) {
+  // Each place holds its own defs.inc with its own VALUE; the run shows which
+  // one it read in the dependency rule and in the word MOVLW VALUE became.
+  struct Place {
+    std::string Folder;  // "." for the current folder
+    std::string Value;
+  };
+  const std::vector<Place> places = {{".", "1"}, {"src", "2"}, {"inc1", "3"}, {"inc2", "4"}};
+  struct Case {
+    size_t FirstPlace;  // places from this one on hold a defs.inc
+    std::string Found;
+    std::string Word;
+  };
+  const std::vector<Case> cases = {
+      {0, "defs.inc", "0C01"},
+      {1, "src/defs.inc", "0C02"},
+      {2, "inc1/defs.inc", "0C03"},
+      {3, "inc2/defs.inc", "0C04"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Found);
+    TemporaryFolder folder;
+    folder.Write("src/prog.asm", "        INCLUDE \"defs.inc\"\n        MOVLW VALUE\n");
+    for (size_t i = c.FirstPlace; i < places.size(); ++i) {
+      folder.Write(places[i].Folder + "/defs.inc", "VALUE   EQU " + places[i].Value + "\n");
+    }
+    ProcessOptions options;
+    options.WorkingFolder = folder.Path();
+    ProcessResult result = RunProcess(Program, {"-M", "-I", "inc1", "-I", "inc2", "src/prog.asm"}, options);
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.StandardOutput, "src/prog.lst src/prog.hex: src/prog.asm \\\n  " + c.Found + "\n");
+    EXPECT_NE(folder.Read("src/prog.lst").find("0000:" + c.Word + "              MOVLW VALUE\r\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(CommandLine, DiagnosticsNameAnIncludedFileAsWritten) {
+  Write({{"src/prog.asm", "        INCLUDE \"defs.inc\"\n"}, {"inc/defs.inc", "        MOVLW 300\n"}});
+  ProcessResult result = Run({"-q", "-I", "inc", "src/prog.asm"});
+  EXPECT_EQ(result.StandardError,
+            "In file included from src/prog.asm:1:\n"
+            "defs.inc:1: error: parm 1 exceeds maximum value\n");
+  EXPECT_EQ(result.Status, 1);
+}
+
+// ---------------------------------------------------------------------------
+// -D
+
+TEST_F(CommandLine, DefinesSymbolsBeforeTheFirstLine) {
+  const std::string conditional =
+      "        IFDEF FAST\n        MOVLW 1\n        ELSE\n        MOVLW 2\n        ENDIF\n";
+  const std::string speed = "        MOVLW SPEED\n";
+  struct Case {
+    std::vector<std::string> Definitions;
+    std::string Source;
+    std::string ExpectedHex;  // one word at address 0, then the end record
+  };
+  const std::string end = ":00000001FF\r\n";
+  const std::vector<Case> cases = {
+      {{}, conditional, ":02000000020CF0\r\n" + end},  // MOVLW 2: C02
+      {{"-D", "FAST"}, conditional, ":02000000010CF1\r\n" + end},
+      {{"-Dfast"}, conditional, ":02000000010CF1\r\n" + end},       // names ignore letter case
+      {{"-D", "FAST=0"}, conditional, ":02000000010CF1\r\n" + end},  // defined is defined, whatever the value
+      {{"-D", "SPEED"}, speed, ":02000000010CF1\r\n" + end},         // 1 by default
+      {{"-D", "SPEED=0x10"}, speed, ":02000000100CE2\r\n" + end},
+      {{"-DSPEED=10h"}, speed, ":02000000100CE2\r\n" + end},
+      {{"-D", "SPEED=B'101'"}, speed, ":02000000050CED\r\n" + end},
+      {{"-D", "SPEED=7", "-D", "SPEED=5"}, speed, ":02000000050CED\r\n" + end},  // the last one counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Definitions));
+    Write({{"prog.asm", c.Source}});
+    std::vector<std::string> arguments = c.Definitions;
+    arguments.push_back("-q");
+    arguments.push_back("prog.asm");
+    ProcessResult result = Run(arguments);
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.StandardError, "");
+    EXPECT_EQ(Folder.Read("prog.hex"), c.ExpectedHex);
+  }
+}
+
+TEST_F(CommandLine, ADefinitionThatIsNoNumberIsReportedFromTheCommandLine) {
+  Write({{"prog.asm", "        MOVLW SPEED\n"}});
+  ProcessResult result = Run({"-q", "-D", "SPEED=FFh", "prog.asm"});
+  EXPECT_EQ(result.StandardError, "<command line>: error: unrecognized word:FFh\n");
+  EXPECT_EQ(result.Status, 1);
+}
+
+// ---------------------------------------------------------------------------
+// --deps and -M
+
+TEST_F(CommandLine, DependencyRuleListsEveryFileIncluded) {
+  Write({{"prog.asm", "        INCLUDE \"a.inc\"\n        INCLUDE \"b.inc\"\n"},
+         {"a.inc", "        INCLUDE \"nested/c.inc\"\n        INCLUDE \"b.inc\"\n"},
+         {"inc/b.inc", "; nothing but a comment\n"},
+         {"nested/c.inc", "        NOP\n"}});
+  ProcessResult result = Run({"--deps", "prog.d", "-I", "inc", "prog.asm"});
+  EXPECT_EQ(result.Status, 0);
+  EXPECT_EQ(Folder.Read("prog.d"), "prog.lst prog.hex: prog.asm \\\n  a.inc \\\n  nested/c.inc \\\n  inc/b.inc\n");
+  EXPECT_NE(result.StandardOutput.find("hex file: prog.hex\n"), std::string::npos) << "--deps keeps the summary";
+}
+
+TEST_F(CommandLine, DependencyRuleIsWrittenAfterErrorsButNotAfterAFailure) {
+  Write({{"prog.asm", "        INCLUDE \"a.inc\"\n        MOVLW 300\n"}, {"a.inc", "\n"}});
+  ProcessResult withErrors = Run({"-q", "--deps", "prog.d", "prog.asm"});
+  EXPECT_EQ(withErrors.Status, 1);
+  EXPECT_EQ(Folder.Read("prog.d"), "prog.lst prog.hex: prog.asm \\\n  a.inc\n");
+
+  Write({{"other.asm", "        INCLUDE \"missing.inc\"\n"}});
+  ProcessResult failed = Run({"-q", "--deps", "other.d", "other.asm"});
+  EXPECT_EQ(failed.Status, 2);
+  EXPECT_FALSE(Folder.Exists("other.d"));
+}
+
+TEST_F(CommandLine, DependencyRuleOnStandardOutputEscapesBlanks) {
+  Write({{"my src/prog.asm", "        INCLUDE \"defs.inc\"\n"}, {"my src/defs.inc", "\n"}});
+  ProcessResult result = Run({"-M", "my src/prog.asm"});
+  EXPECT_EQ(result.Status, 0);
+  // With -M standard output holds the rule alone, ready for make.
+  EXPECT_EQ(result.StandardOutput, "my\\ src/prog.lst my\\ src/prog.hex: my\\ src/prog.asm \\\n  my\\ src/defs.inc\n");
+}
+
+// ---------------------------------------------------------------------------
+// Usage
+
+TEST_F(CommandLine, UsageErrorsGiveAOneLineHintAndStatus2) {
+  Write({{"prog.asm", "        NOP\n"}});
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string ExpectedFirstLine;
+  };
+  const std::vector<Case> cases = {
+      {{}, "korvix-asm: error: no SOURCE file given\n"},
+      {{"-q"}, "korvix-asm: error: no SOURCE file given\n"},
+      {{"--frobnicate", "prog.asm"}, "korvix-asm: error: unknown option '--frobnicate'\n"},
+      {{"-x", "prog.asm"}, "korvix-asm: error: unknown option '-x'\n"},
+      {{"-Wall", "prog.asm"}, "korvix-asm: error: unknown option '-Wall'\n"},
+      {{"prog.asm", "other.asm"}, "korvix-asm: error: only one SOURCE may be given, found also 'other.asm'\n"},
+      {{"--color=sometimes", "prog.asm"}, "korvix-asm: error: --color takes auto, always or never, not 'sometimes'\n"},
+      {{"prog.asm", "-I"}, "korvix-asm: error: option '-I' needs a value\n"},
+      {{"-D", "=5", "prog.asm"}, "korvix-asm: error: -D =5: missing symbol name\n"},
+      {{"-D", "X=", "prog.asm"}, "korvix-asm: error: -D X=: missing value after '='\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Arguments));
+    ProcessResult result = Run(c.Arguments);
+    EXPECT_EQ(result.StandardError, c.ExpectedFirstLine + TryHelp);
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.StandardOutput, "");
+    EXPECT_FALSE(Folder.Exists("prog.lst")) << "a usage error assembles nothing";
+  }
+}
+
+TEST_F(CommandLine, HelpAndVersion) {
+  for (const char* flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
+    ProcessResult help = Run({flag});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_EQ(help.StandardError, "");
+    EXPECT_EQ(help.StandardOutput.rfind("Usage: korvix-asm [OPTIONS] SOURCE\n", 0), 0u);
+    for (const char* option : {"-I DIR", "-D NAME[=VALUE]", "-q, --quiet", "-w ", "-Werror", "--deps FILE", "-M ",
+                               "--color=WHEN", "--version"}) {
+      EXPECT_NE(help.StandardOutput.find(option), std::string::npos) << option;
+    }
+  }
+  ProcessResult version = Run({"--version"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.StandardOutput, "korvix-asm 1.0\n");
+  EXPECT_EQ(version.StandardError, "");
+}
+
+TEST_F(CommandLine, ASourceThatLooksLikeAnOptionFollowsADoubleDash) {
+  Write({{"-odd.asm", "        NOP\n"}});
+  ProcessResult result = Run({"-q", "--", "-odd.asm"});
+  EXPECT_EQ(result.Status, 0);
+  EXPECT_EQ(result.StandardError, "");
+  EXPECT_TRUE(Folder.Exists("-odd.hex"));
+}
+
+// ---------------------------------------------------------------------------
+// The example programs
+
+TEST_F(CommandLine, EveryExampleAssembles) {
+  const std::vector<std::string> warningTexts = {
+      "warning: BANK or PAGE other than 0 assumed",
+      "warning: Lower-half Register specified outside bank 0",
+      "warning: Bank value not on proper boundary",
+      "warning: Page value not on proper boundary",
+      "warning: current devices have 2048 words PM, using pages 0-3 (512 bytes per page)",
+      "note: translated to",
+  };
+  std::filesystem::copy(ExamplesFolder, Folder.Path() + "/examples");
+  for (const char* name : {"blink.asm", "table.asm", "warnings.asm", "registers.inc"}) {
+    EXPECT_TRUE(Folder.Exists(std::string("examples/") + name)) << name;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(ExamplesFolder)) {
+    const std::string name = entry.path().filename().string();
+    const std::string text = Folder.Read("examples/" + name);
+    EXPECT_EQ(text.find('\t'), std::string::npos) << name << " is indented with a tab";
+    if (entry.path().extension() != ".asm") continue;
+    SCOPED_TRACE(name);
+    const std::string source = "examples/" + name;
+    const std::string hex = source.substr(0, source.size() - 4) + ".hex";
+    ProcessResult result = Run({"-q", source});
+    EXPECT_EQ(result.Status, 0) << result.StandardError;
+    EXPECT_TRUE(Folder.Exists(hex));
+    if (name != "warnings.asm") {
+      EXPECT_EQ(result.StandardError, "");
+      continue;
+    }
+    for (const std::string& warning : warningTexts) {
+      EXPECT_NE(result.StandardError.find(warning), std::string::npos) << warning;
+    }
+    EXPECT_EQ(result.StandardError.find("error:"), std::string::npos);
+    EXPECT_EQ(Run({"-q", "-Werror", source}).Status, 1);
+  }
+}
+
+}  // namespace
+}  // namespace korvix::testing
