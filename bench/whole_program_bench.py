@@ -1,0 +1,467 @@
+#!/usr/bin/env python3
+"""Times korvix-asm against gpasm and against the floor (wc -l, awk) on
+generated workloads, and checks the speed targets from the numbers of the run.
+
+Called by scripts/bench, which builds korvix-asm first. Every process is run
+under /usr/bin/time -v for its peak memory; the wall time is taken around the
+whole process from here, in the same way for every tool (/bin/true included),
+so what the timing wrapper costs is the same in every row.
+"""
+
+import argparse
+import concurrent.futures
+import datetime
+import fnmatch
+import hashlib
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generate_workload  # noqa: E402
+
+GENERATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "generate_workload.py")
+TIME = "/usr/bin/time"
+MB = 1_000_000
+GPASM_LISTING_MAX_LINES = 100_000   # its listing mode takes time in the square of the length
+GPASM_5M_SYMBOLS = 20               # gpasm at 5 M lines: one workload only, ~20 s a run
+GPASM = ["gpasm", "-p", "sx28", "-r", "dec"]
+
+
+class Workload:
+    def __init__(self, name, lines, symbols, heavy=False, minimal=False):
+        self.name = name
+        self.lines = lines
+        self.symbols = symbols
+        self.heavy = heavy
+        self.minimal = minimal
+        self.path = None
+        self.size = 0
+
+    def generator_arguments(self):
+        arguments = ["--symbols", str(self.symbols)]
+        if not self.minimal:
+            arguments += ["--lines", str(self.lines)]
+        if self.heavy:
+            arguments.append("--heavy")
+        return arguments
+
+
+def standard_workloads(quick):
+    sizes = [10_000, 100_000, 1_000_000] + ([] if quick else [5_000_000])
+    workloads = []
+    for lines in sizes:
+        for symbols in (0, 20, 1900):
+            workloads.append(Workload("lines%d_sym%d" % (lines, symbols), lines, symbols))
+    for lines in (100_000, 1_000_000):
+        workloads.append(Workload("heavy%d_sym1900" % lines, lines, 1900, heavy=True))
+    return workloads
+
+
+def generator_digest():
+    with open(GENERATOR, "rb") as source:
+        return hashlib.sha256(source.read()).hexdigest()
+
+
+def generate_one(path, arguments):
+    subprocess.run([sys.executable, GENERATOR, path] + arguments, check=True)
+
+
+def prepare_workloads(workloads, directory):
+    """Writes the workloads that are missing or were written by another
+    version of the generator, several at once."""
+    os.makedirs(directory, exist_ok=True)
+    digest = generator_digest()
+    pending = []
+    for workload in workloads:
+        workload.path = os.path.join(directory, workload.name + ".asm")
+        stamp_path = workload.path + ".stamp"
+        stamp = digest + " " + " ".join(workload.generator_arguments())
+        current = None
+        if os.path.exists(workload.path) and os.path.exists(stamp_path):
+            with open(stamp_path) as stamp_file:
+                current = stamp_file.read()
+        if current != stamp:
+            pending.append((workload, stamp_path, stamp))
+    if pending:
+        print("generating %d workload(s) ..." % len(pending), file=sys.stderr, flush=True)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+            jobs = [pool.submit(generate_one, w.path, w.generator_arguments()) for w, _, _ in pending]
+            for job in jobs:
+                job.result()
+        for _, stamp_path, stamp in pending:
+            with open(stamp_path, "w") as stamp_file:
+                stamp_file.write(stamp)
+    for workload in workloads:
+        workload.size = os.path.getsize(workload.path)
+        if workload.minimal:
+            with open(workload.path, "rb") as text:
+                workload.lines = text.read().count(b"\r\n")
+
+
+class Measurement:
+    def __init__(self):
+        self.wall = []
+        self.cpu = []
+        self.peak_kb = []
+
+    def median(self):
+        return statistics.median(self.wall)
+
+    def median_cpu(self):
+        return statistics.median(self.cpu)
+
+    def peak_bytes(self):
+        return max(self.peak_kb) * 1024
+
+
+def run_once(command, cwd, time_file, capture=False):
+    """Runs one process under /usr/bin/time -v: wall seconds, user + system
+    seconds, peak RSS in KiB, exit status and, when asked, its output."""
+    full = [TIME, "-v", "-o", time_file] + command
+    output = subprocess.PIPE if capture else subprocess.DEVNULL
+    start = time.perf_counter_ns()
+    result = subprocess.run(full, cwd=cwd, stdout=output, stderr=output)
+    wall = (time.perf_counter_ns() - start) / 1e9
+    peak = 0
+    cpu = 0.0
+    status = result.returncode
+    with open(time_file) as report:
+        for line in report:
+            line = line.strip()
+            if line.startswith("Maximum resident set size"):
+                peak = int(line.rsplit(":", 1)[1])
+            elif line.startswith("User time") or line.startswith("System time"):
+                cpu += float(line.rsplit(":", 1)[1])
+            elif line.startswith("Exit status:"):
+                status = int(line.rsplit(":", 1)[1])
+    text = ""
+    if capture:
+        text = (result.stdout or b"").decode("latin-1") + (result.stderr or b"").decode("latin-1")
+    return wall, cpu, peak, status, text
+
+
+class Tool:
+    """One way of processing a workload: a command line in its own folder, so
+    that the output files of different tools never meet."""
+
+    def __init__(self, name, folder, command_for, accepts=None, warm_up=True):
+        self.name = name
+        self.folder = folder
+        self.command_for = command_for
+        self.accepts = accepts or (lambda status, text: status == 0)
+        self.warm_up = warm_up
+
+
+def link_into(folder, workload):
+    os.makedirs(folder, exist_ok=True)
+    link = os.path.join(folder, workload.name + ".asm")
+    if os.path.lexists(link):
+        os.remove(link)
+    os.symlink(workload.path, link)
+    return link
+
+
+def gpasm_wrapper(folder, workload):
+    """gpasm's fastest mode: the workload INCLUDEd under NOLIST, then END."""
+    os.makedirs(folder, exist_ok=True)
+    wrapper = os.path.join(folder, workload.name + ".asm")
+    with open(wrapper, "wb") as out:
+        out.write(b'        NOLIST\r\n        INCLUDE "%s"\r\n        END\r\n' % workload.path.encode())
+    return wrapper
+
+
+def gpasm_accepts(status, text):
+    return status == 0 and "Error[" not in text
+
+
+def make_tools(korvix, work):
+    def korvix_command(workload):
+        return [korvix, link_into(os.path.join(work, "korvix"), workload)]
+
+    def gpasm_nolist_command(workload):
+        return GPASM + [gpasm_wrapper(os.path.join(work, "gpasm-nolist"), workload)]
+
+    def gpasm_listing_command(workload):
+        return GPASM + [link_into(os.path.join(work, "gpasm-listing"), workload)]
+
+    return {
+        "korvix-asm": Tool("korvix-asm", os.path.join(work, "korvix"), korvix_command),
+        "gpasm NOLIST": Tool("gpasm NOLIST", os.path.join(work, "gpasm-nolist"), gpasm_nolist_command,
+                             gpasm_accepts),
+        "gpasm listing": Tool("gpasm listing", os.path.join(work, "gpasm-listing"), gpasm_listing_command,
+                              gpasm_accepts),
+        "wc -l": Tool("wc -l", work, lambda w: ["wc", "-l", w.path]),
+        "awk": Tool("awk", work, lambda w: ["awk", "{n++} END {print n}", w.path]),
+    }
+
+
+def tools_for(workload, tools, skipped):
+    chosen = [tools["korvix-asm"]]
+    if workload.lines >= 5_000_000 and workload.symbols != GPASM_5M_SYMBOLS:
+        skipped.append((workload.name, "gpasm NOLIST", "5 M lines: only the %d-symbol workload" % GPASM_5M_SYMBOLS))
+    else:
+        chosen.append(tools["gpasm NOLIST"])
+    if workload.lines <= GPASM_LISTING_MAX_LINES:
+        chosen.append(tools["gpasm listing"])
+    else:
+        skipped.append((workload.name, "gpasm listing", "above 100 k lines (quadratic)"))
+    chosen += [tools["wc -l"], tools["awk"]]
+    return chosen
+
+
+def runs_for(lines, scale):
+    base = 9 if lines <= 10_000 else 5 if lines <= 100_000 else 3
+    return max(1, round(base * scale))
+
+
+def measure(workload, tools, runs, time_file):
+    """Interleaves the tools run by run, so that a slow phase of the machine
+    falls on all of them alike; one untimed warm-up run each first."""
+    results = {tool.name: Measurement() for tool in tools}
+    for tool in tools:
+        if tool.warm_up:
+            _, _, _, status, text = run_once(tool.command_for(workload), tool.folder, time_file, capture=True)
+            if not tool.accepts(status, text):
+                raise SystemExit("%s rejected %s (status %d):\n%s" % (tool.name, workload.name, status, text[:2000]))
+    for _ in range(runs):
+        for tool in tools:
+            wall, cpu, peak, status, text = run_once(tool.command_for(workload), tool.folder, time_file)
+            if not tool.accepts(status, text):
+                raise SystemExit("%s failed on %s (status %d)" % (tool.name, workload.name, status))
+            results[tool.name].wall.append(wall)
+            results[tool.name].cpu.append(cpu)
+            results[tool.name].peak_kb.append(peak)
+    return results
+
+
+def compare_words(workload, work):
+    """The two assemblers must place the same words: srec_cmp ignores how the
+    records are laid out."""
+    ours = os.path.join(work, "korvix", workload.name + ".hex")
+    theirs = os.path.join(work, "gpasm-nolist", workload.name + ".hex")
+    result = subprocess.run(["srec_cmp", ours, "-Intel", theirs, "-Intel"], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise SystemExit("korvix-asm and gpasm place different words for %s:\n%s" % (workload.name, result.stdout))
+
+
+def seconds(value):
+    if value >= 1:
+        return "%.3f s" % value
+    return "%.2f ms" % (value * 1000)
+
+
+def rate(value):
+    if value >= 1e6:
+        return "%.2f M" % (value / 1e6)
+    return "%.0f k" % (value / 1e3)
+
+
+def gpasm_version():
+    result = subprocess.run(["gpasm", "-v"], capture_output=True, text=True)
+    words = (result.stdout + result.stderr).split()
+    return words[0] if words else "(version unknown)"
+
+
+def machine_description():
+    model = platform.processor() or platform.machine()
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    memory = ""
+    try:
+        with open("/proc/meminfo") as info:
+            for line in info:
+                if line.startswith("MemTotal:"):
+                    memory = "%.1f GiB" % (int(line.split()[1]) / 1024 / 1024)
+    except OSError:
+        pass
+    return "%s, %d logical CPUs, %s memory, %s" % (model, os.cpu_count() or 0, memory, platform.platform())
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--korvix", required=True, help="the korvix-asm binary to time")
+    parser.add_argument("--work", required=True, help="folder for workloads and output files")
+    parser.add_argument("--quick", action="store_true", help="skip the 5 M-line workloads")
+    parser.add_argument("--runs-scale", type=float, default=1.0, help="scale the number of timed runs")
+    parser.add_argument("--only", help="time only the workloads whose names match this pattern (fnmatch)")
+    args = parser.parse_args(argv)
+
+    for program in ("gpasm", "srec_cmp", "awk", "wc", TIME):
+        if shutil.which(program) is None:
+            raise SystemExit("missing %s (scripts/bootstrap installs it)" % program)
+    korvix = os.path.abspath(args.korvix)
+    work = os.path.abspath(args.work)
+    workload_dir = os.path.join(work, "workloads")
+    time_file = os.path.join(work, "time.txt")
+
+    started = time.time()
+    workloads = standard_workloads(args.quick)
+    if args.only:
+        workloads = [w for w in workloads if fnmatch.fnmatchcase(w.name, args.only)]
+    empty = Workload("empty", 0, 0, minimal=True)
+    full = Workload("full2048_sym1900", 0, 1900, heavy=True, minimal=True)
+    prepare_workloads(workloads + [full], workload_dir)
+    empty.path = os.path.join(workload_dir, "empty.asm")
+    open(empty.path, "wb").close()
+    empty.size = 0
+
+    tools = make_tools(korvix, work)
+    skipped = []
+    table = []
+    for workload in workloads:
+        chosen = tools_for(workload, tools, skipped)
+        print("timing %s ..." % workload.name, file=sys.stderr, flush=True)
+        results = measure(workload, chosen, runs_for(workload.lines, args.runs_scale), time_file)
+        if workload.lines <= 10_000:
+            compare_words(workload, work)
+        table.append((workload, results))
+
+    # Process start and a whole small job, next to a process that does nothing.
+    print("timing process start ...", file=sys.stderr, flush=True)
+    startup_runs = max(5, round(41 * args.runs_scale))
+    true_tool = Tool("/bin/true", work, lambda w: ["/bin/true"])
+    startup = {}
+    startup["/bin/true"] = measure(empty, [true_tool], startup_runs, time_file)["/bin/true"]
+    startup["korvix-asm, empty source"] = measure(empty, [tools["korvix-asm"]], startup_runs, time_file)["korvix-asm"]
+    full_results = measure(full, [tools["korvix-asm"], tools["gpasm NOLIST"]], startup_runs, time_file)
+    compare_words(full, work)
+    startup["korvix-asm, %d lines: 2,048 words, 1,900 symbols" % full.lines] = full_results["korvix-asm"]
+    startup["gpasm NOLIST, the same program"] = full_results["gpasm NOLIST"]
+
+    report(table, skipped, startup, args, time.time() - started)
+    return 0
+
+
+def find(table, name):
+    for workload, results in table:
+        if workload.name == name:
+            return workload, results
+    return None, None
+
+
+def report(table, skipped, startup, args, elapsed):
+    out = []
+    out.append("Whole-program benchmark, %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"))
+    out.append("Machine: %s" % machine_description())
+    out.append("korvix-asm: full job (listing and HEX file); gpasm %s; awk is %s" % (
+        gpasm_version(),
+        os.path.realpath(shutil.which("awk"))))
+    out.append("Median wall time of the timed runs after one warm-up run each (CPU: median user + system time,"
+               " 10 ms steps); peak = largest maximum RSS; MB = 10^6 bytes.")
+    out.append("")
+    out.append("| workload | lines | MB | tool | runs | median | CPU | lines/s | MB/s | peak MB |")
+    out.append("|---|---:|---:|---|---:|---:|---:|---:|---:|---:|")
+    for workload, results in table:
+        for tool, m in results.items():
+            t = m.median()
+            out.append("| %s | %d | %.1f | %s | %d | %s | %.2f s | %s | %.1f | %.1f |" % (
+                workload.name, workload.lines, workload.size / MB, tool, len(m.wall), seconds(t), m.median_cpu(),
+                rate(workload.lines / t), workload.size / MB / t, m.peak_bytes() / MB))
+        for name, tool, reason in skipped:
+            if name == workload.name:
+                out.append("| %s | %d | %.1f | %s | – | skipped: %s | | | | |" % (
+                    workload.name, workload.lines, workload.size / MB, tool, reason))
+    out.append("")
+    out.append("Ratios of median wall times, measured in this run (below 1: korvix-asm is faster):")
+    out.append("")
+    out.append("| workload | korvix/gpasm NOLIST | gpasm NOLIST throughput ×| korvix/gpasm listing | korvix/awk |"
+               " korvix/wc -l |")
+    out.append("|---|---:|---:|---:|---:|---:|")
+    for workload, results in table:
+        k = results["korvix-asm"].median()
+
+        def ratio(tool):
+            return "%.3f" % (k / results[tool].median()) if tool in results else "–"
+
+        multiple = "%.1f" % (results["gpasm NOLIST"].median() / k) if "gpasm NOLIST" in results else "–"
+        out.append("| %s | %s | %s | %s | %s | %s |" % (
+            workload.name, ratio("gpasm NOLIST"), multiple, ratio("gpasm listing"), ratio("awk"), ratio("wc -l")))
+    out.append("")
+    out.append("Process start, whole small jobs (%d runs each):" % len(startup["/bin/true"].wall))
+    out.append("")
+    out.append("| process | median | minus /bin/true | peak MB |")
+    out.append("|---|---:|---:|---:|")
+    floor = startup["/bin/true"].median()
+    for name, m in startup.items():
+        out.append("| %s | %.2f ms | %+.2f ms | %.1f |" % (name, m.median() * 1000, (m.median() - floor) * 1000,
+                                                         m.peak_bytes() / MB))
+    out.append("")
+    out.append("Targets:")
+    out.append("")
+    for line in targets(table, startup, args):
+        out.append(line)
+    out.append("")
+    out.append("(%.0f s for the whole benchmark)" % elapsed)
+    print("\n".join(out))
+
+
+def targets(table, startup, args):
+    lines = []
+
+    def verdict(name, met, detail):
+        if met is None:
+            lines.append("- SKIP %s: %s" % (name, detail))
+        else:
+            lines.append("- %s %s: %s" % ("PASS" if met else "MISS", name, detail))
+
+    w1, r1 = find(table, "lines1000000_sym20")
+    if r1:
+        k = r1["korvix-asm"].median()
+        g = r1["gpasm NOLIST"].median()
+        a = r1["awk"].median()
+        verdict("1 M lines at least 20 × gpasm's throughput (NOLIST)", g / k >= 20,
+                "%.1f × (korvix %s, gpasm %s)" % (g / k, seconds(k), seconds(g)))
+        verdict("1 M lines within 3 × the awk line count", k <= 3 * a,
+                "%.1f × (korvix %s, awk %s)" % (k / a, seconds(k), seconds(a)))
+    else:
+        verdict("1 M-line targets", None, "lines1000000_sym20 was not timed")
+
+    w5, r5 = find(table, "lines5000000_sym20")
+    if r5 and r1:
+        k5 = r5["korvix-asm"].median()
+        k1 = r1["korvix-asm"].median()
+        verdict("5 M lines at most 5.5 × 1 M", k5 <= 5.5 * k1,
+                "%.2f × (%s against %s)" % (k5 / k1, seconds(k5), seconds(k1)))
+    else:
+        verdict("5 M lines at most 5.5 × 1 M", None, "5 M lines not timed" + (" (--quick)" if args.quick else ""))
+
+    _, r0 = find(table, "lines1000000_sym0")
+    _, r19 = find(table, "lines1000000_sym1900")
+    if r0 and r19:
+        k0 = r0["korvix-asm"].median()
+        k19 = r19["korvix-asm"].median()
+        verdict("1,900 symbols at most 1.2 × 0 symbols (1 M lines)", k19 <= 1.2 * k0,
+                "%.2f × (%s against %s)" % (k19 / k0, seconds(k19), seconds(k0)))
+    else:
+        verdict("1,900 symbols at most 1.2 × 0 symbols", None, "the 1 M-line pair was not timed")
+
+    worst = None
+    for workload, results in table:
+        margin = results["korvix-asm"].peak_bytes() - workload.size
+        if worst is None or margin > worst[0]:
+            worst = (margin, workload)
+    if worst:
+        verdict("peak memory at most source size + 16 MB", worst[0] <= 16 * MB,
+                "largest excess %.1f MB over the source (%s)" % (worst[0] / MB, worst[1].name))
+
+    floor = startup["/bin/true"].median()
+    for name, m in startup.items():
+        if name.startswith("korvix-asm"):
+            extra = m.median() - floor
+            verdict("%s within 2 ms of /bin/true" % name, extra <= 0.002, "%+.2f ms" % (extra * 1000))
+    return lines
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
