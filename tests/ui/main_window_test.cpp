@@ -1,0 +1,438 @@
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "ui/main_window.h"
+
+namespace {
+
+// The window with its two modal parts scripted: each "Open" takes the next
+// answer of the dialog (nothing for a cancelled one), and error boxes are kept.
+class ScriptedForm : public korvix::TForm1 {
+ public:
+  struct ErrorBox {
+    QString Title;
+    QString Text;
+  };
+
+  std::deque<std::optional<QString>> DialogAnswers;
+  QStringList DialogStartNames;
+  std::vector<ErrorBox> ErrorBoxes;
+  int RunsStarted = 0;
+  // Called once, when the first line of pass 2 has been counted.
+  std::function<void(ScriptedForm&)> DuringRun;
+
+  using TForm1::SetRepaintInterval;
+
+  void SetLabelText(korvix::Label label, std::string_view text) override {
+    TForm1::SetLabelText(label, text);
+    if (label == korvix::Label::Status && text == "pass 1") ++RunsStarted;
+    if (label == korvix::Label::LineCount && text == "1" && DuringRun) {
+      std::exchange(DuringRun, nullptr)(*this);
+    }
+  }
+
+ protected:
+  std::optional<QString> RunOpenDialog(const QString& startName) override {
+    DialogStartNames << startName;
+    if (DialogAnswers.empty() || !DialogAnswers.front()) {
+      if (!DialogAnswers.empty()) DialogAnswers.pop_front();
+      return std::nullopt;
+    }
+    const QString answer = *DialogAnswers.front();
+    DialogAnswers.pop_front();
+    return answer;
+  }
+  void ShowErrorBox(const QString& title, const QString& text) override { ErrorBoxes.push_back({title, text}); }
+};
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<missing " + path.toLocal8Bit() + ">";
+  return file.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(content), content.size());
+}
+
+// The texts of the six labels a run writes to, in the order of korvix::Label.
+const QStringList ValueLabelNames = {"LabelFileName",  "LabelListFile",   "LabelHexFile",
+                                     "LabelLineCount", "LabelErrorCount", "LabelStatus"};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<ScriptedForm> form_;
+  std::unique_ptr<QTemporaryDir> folder_;
+  QString startDirectory_;
+
+  QLabel* LabelNamed(const QString& name) { return form_->findChild<QLabel*>(name); }
+  QPushButton* ButtonNamed(const QString& name) { return form_->findChild<QPushButton*>(name); }
+  QString Text(const QString& labelName) { return LabelNamed(labelName)->text(); }
+  QStringList ValueLabels() {
+    QStringList texts;
+    for (const QString& name : ValueLabelNames) texts << Text(name);
+    return texts;
+  }
+  QString InFolder(const QString& name) { return folder_->filePath(name); }
+
+  void ClickOpen(std::optional<QString> answer) {
+    form_->DialogAnswers.push_back(std::move(answer));
+    QTest::mouseClick(ButtonNamed("Button1"), Qt::LeftButton);
+  }
+  void ClickRetry() { QTest::mouseClick(ButtonNamed("Button2"), Qt::LeftButton); }
+  bool RetryEnabled() { return ButtonNamed("Button2")->isEnabled(); }
+
+ private slots:
+  void init() {
+    startDirectory_ = QDir::currentPath();
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    form_ = std::make_unique<ScriptedForm>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  void cleanup() {
+    form_.reset();
+    QDir::setCurrent(startDirectory_);
+    folder_.reset();
+  }
+
+  void controlsStartWithTheirTextsAndStates_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isButton");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("rightAligned");
+    QTest::addColumn<bool>("enabled");
+    struct Row {
+      const char* Name;
+      bool IsButton;
+      QRect Geometry;
+      const char* Text;
+      bool RightAligned;
+      bool Enabled;
+    };
+    const Row rows[] = {
+        {"Label7", false, {43, 8, 50, 13}, "File Name:", true, true},
+        {"LabelFileName", false, {100, 8, 273, 13}, "none", false, true},
+        {"Label9", false, {56, 32, 38, 13}, "List File:", true, true},
+        {"LabelListFile", false, {100, 32, 273, 13}, "", false, true},
+        {"Label8", false, {52, 56, 41, 13}, "Hex File:", true, true},
+        {"LabelHexFile", false, {100, 56, 273, 13}, "", false, true},
+        {"Label5", false, {11, 80, 82, 13}, "Lines Assembled:", true, true},
+        {"LabelLineCount", false, {100, 80, 69, 13}, "0", false, true},
+        {"Label6", false, {11, 104, 82, 13}, "Number of Errors:", true, true},
+        {"LabelErrorCount", false, {100, 104, 69, 13}, "0", false, true},
+        {"Label1", false, {60, 128, 33, 13}, "Status:", true, true},
+        {"LabelStatus", false, {100, 128, 197, 13}, "...no file", false, true},
+        {"Label2", false, {324, 128, 52, 13}, "version 1.0", false, true},
+        {"Button1", true, {184, 80, 75, 25}, "Open", false, true},
+        {"Button2", true, {268, 80, 75, 25}, "Retry", false, false},
+    };
+    for (const Row& row : rows) {
+      QTest::newRow(row.Name) << QString(row.Name) << row.IsButton << row.Geometry << QString(row.Text)
+                              << row.RightAligned << row.Enabled;
+    }
+  }
+
+  // Every text has to be seen whole, in the font the window really uses.
+  void controlsStartWithTheirTextsAndStates() {
+    QFETCH(QString, name);
+    QFETCH(bool, isButton);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(bool, rightAligned);
+    QFETCH(bool, enabled);
+    QWidget* control = form_->findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->parentWidget(), form_.get());
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->isEnabled(), enabled);
+    const QFontMetrics metrics(control->font());
+    int room = geometry.width();
+    if (isButton) {
+      auto* button = qobject_cast<QPushButton*>(control);
+      QVERIFY(button != nullptr);
+      QCOMPARE(button->text(), text);
+      room -= 8;  // bevel and focus frame
+    } else {
+      auto* label = qobject_cast<QLabel*>(control);
+      QVERIFY(label != nullptr);
+      QCOMPARE(label->text(), text);
+      QCOMPARE(bool(label->alignment() & Qt::AlignRight), rightAligned);
+      QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+    QVERIFY2(metrics.horizontalAdvance(text) <= room,
+             qPrintable(QString("%1 px of text in %2 px").arg(metrics.horizontalAdvance(text)).arg(room)));
+    QVERIFY(metrics.height() <= geometry.height());
+  }
+
+  void versionIsShownInBlue() {
+    QCOMPARE(LabelNamed("Label2")->palette().color(QPalette::WindowText), QColor(0, 128, 255));
+    QCOMPARE(LabelNamed("Label1")->palette().color(QPalette::WindowText),
+             form_->palette().color(QPalette::WindowText));
+  }
+
+  void windowIsAFixedDialogAtItsPlace() {
+    QCOMPARE(form_->objectName(), QString("Form1"));
+    QCOMPARE(QString(form_->metaObject()->className()), QString("korvix::TForm1"));
+    QCOMPARE(form_->windowTitle(), QString("Korvix Assembler"));
+    QCOMPARE(form_->pos(), QPoint(200, 112));
+    QCOMPARE(form_->size(), QSize(386, 153));
+    QCOMPARE(form_->minimumSize(), QSize(386, 153));
+    QCOMPARE(form_->maximumSize(), QSize(386, 153));
+    const Qt::WindowFlags flags = form_->windowFlags();
+    QCOMPARE(form_->windowType(), Qt::Dialog);
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+  }
+
+  void tabGoesFromOpenToRetry() {
+    QList<QWidget*> tabStops;
+    for (QWidget* widget = form_->nextInFocusChain(); widget != form_.get(); widget = widget->nextInFocusChain()) {
+      if (widget->focusPolicy() & Qt::TabFocus) tabStops << widget;
+    }
+    QCOMPARE(tabStops, (QList<QWidget*>{ButtonNamed("Button1"), ButtonNamed("Button2")}));
+  }
+
+  void openDialogOffersAssemblerFilesFirst() {
+    auto* dialog = form_->findChild<QFileDialog*>("OpenDialog1");
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->nameFilters(), (QStringList{"Korvix Assembler Files (*.asm)", "All Files (*)"}));
+    QCOMPARE(dialog->selectedNameFilter(), QString("Korvix Assembler Files (*.asm)"));
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+  }
+
+  // The dialog itself, not the scripted one: a typed name of a file that does
+  // not exist, in a folder that does, is accepted as typed.
+  void openDialogAcceptsATypedNameOfNoFile() {
+    auto* dialog = form_->findChild<QFileDialog*>("OpenDialog1");
+    dialog->setDirectory(folder_->path());
+    dialog->open();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(nameEdit != nullptr);
+    QTest::keyClicks(nameEdit, "later.asm");
+    QTest::keyClick(nameEdit, Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int{QDialog::Accepted});
+    QCOMPARE(dialog->selectedFiles(), QStringList{InFolder("later.asm")});
+    QVERIFY(!QFileInfo::exists(InFolder("later.asm")));
+  }
+
+  void openAssemblesTheConfirmedFile_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QStringList>("counts");  // lines, errors, status
+    QTest::addColumn<QByteArray>("hex");      // empty: no HEX file
+    QTest::addColumn<QByteArray>("listed");   // a text the listing holds
+    QTest::newRow("an empty source") << QByteArray() << QStringList{"0", "0", "completed"}
+                                     << QByteArray(":00000001FF\r\n") << QByteArray("Pass 2: assemble opcodes");
+    QTest::newRow("comments only") << QByteArray("; nothing to assemble\r\n\r\n; still nothing\r\n")
+                                   << QStringList{"3", "0", "completed"} << QByteArray(":00000001FF\r\n")
+                                   << QByteArray("; still nothing");
+    // C05 at word 0: bytes 05 0C at byte address 0; 02 + 05 + 0C = 13, 100 - 13 = ED.
+    QTest::newRow("one instruction") << QByteArray("        MOVLW 5\r\n") << QStringList{"1", "0", "completed"}
+                                     << QByteArray(":02000000050CED\r\n:00000001FF\r\n") << QByteArray("0C05");
+    QTest::newRow("an error in pass 2") << QByteArray("FOO BAR\r\n") << QStringList{"1", "1", "errors found"}
+                                        << QByteArray() << QByteArray("Expected OpCode as first or second word");
+    QTest::newRow("an error in pass 1") << QByteArray("        INCLUDE\r\n        MOVLW 5\r\n")
+                                        << QStringList{"0", "1", "errors found"} << QByteArray()
+                                        << QByteArray("expected filename after include");
+  }
+
+  void openAssemblesTheConfirmedFile() {
+    QFETCH(QByteArray, source);
+    QFETCH(QStringList, counts);
+    QFETCH(QByteArray, hex);
+    QFETCH(QByteArray, listed);
+    WriteFile(InFolder("prog.asm"), source);
+    ClickOpen(InFolder("prog.asm"));
+
+    QCOMPARE(form_->DialogStartNames, QStringList{QString()});
+    QVERIFY(form_->ErrorBoxes.empty());
+    const QString hexLabel = hex.isEmpty() ? QString() : InFolder("prog.hex");
+    QCOMPARE(ValueLabels(), QStringList({InFolder("prog.asm"), InFolder("prog.lst"), hexLabel}) + counts);
+    QVERIFY(RetryEnabled());
+    QVERIFY2(ReadFile(InFolder("prog.lst")).contains(listed), ReadFile(InFolder("prog.lst")).constData());
+    if (hex.isEmpty()) {
+      QVERIFY(!QFileInfo::exists(InFolder("prog.hex")));
+    } else {
+      QCOMPARE(ReadFile(InFolder("prog.hex")), hex);
+    }
+  }
+
+  void cancelledOpenChangesNothing_data() {
+    QTest::addColumn<bool>("afterARun");
+    QTest::newRow("before any run") << false;
+    QTest::newRow("after a run") << true;
+  }
+
+  void cancelledOpenChangesNothing() {
+    QFETCH(bool, afterARun);
+    WriteFile(InFolder("prog.asm"), "        MOVLW 5\r\n");
+    if (afterARun) ClickOpen(InFolder("prog.asm"));
+    const QStringList labels = ValueLabels();
+    const bool retry = RetryEnabled();
+    const QString directory = QDir::currentPath();
+    const QStringList files = QDir(folder_->path()).entryList(QDir::Files);
+    const QByteArray listing = ReadFile(InFolder("prog.lst"));
+    WriteFile(InFolder("prog.asm"), "FOO BAR\r\n");
+
+    ClickOpen(std::nullopt);
+
+    QCOMPARE(form_->DialogStartNames.last(), afterARun ? InFolder("prog.asm") : QString());
+    QCOMPARE(ValueLabels(), labels);
+    QCOMPARE(RetryEnabled(), retry);
+    QCOMPARE(QDir::currentPath(), directory);
+    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), files);
+    QCOMPARE(ReadFile(InFolder("prog.lst")), listing);
+    QCOMPARE(form_->RunsStarted, afterARun ? 1 : 0);
+  }
+
+  void retryAfterACancelledOpenReadsTheFirstFileAnew() {
+    WriteFile(InFolder("first.asm"), "        MOVLW 5\r\n");
+    WriteFile(InFolder("second.asm"), "        MOVLW 6\r\n");
+    ClickOpen(InFolder("first.asm"));
+    WriteFile(InFolder("first.asm"), "        MOVLW 7\r\n        MOVLW 8\r\n");
+    ClickOpen(std::nullopt);
+    ClickRetry();
+
+    QCOMPARE(form_->DialogStartNames, (QStringList{QString(), InFolder("first.asm")}));
+    QCOMPARE(form_->RunsStarted, 2);
+    QCOMPARE(Text("LabelFileName"), InFolder("first.asm"));
+    QCOMPARE(Text("LabelLineCount"), QString("2"));
+    // 0C07 at 0 and 0C08 at 1: 04 + 07 + 0C + 08 + 0C = 2B, 100 - 2B = D5.
+    QCOMPARE(ReadFile(InFolder("first.hex")), QByteArray(":04000000070C080CD5\r\n:00000001FF\r\n"));
+    QVERIFY(!QFileInfo::exists(InFolder("second.lst")));
+  }
+
+  // The failure is shown, the labels keep what they showed, and only a run
+  // that the failure did not end enables "Retry".
+  void aFileThatDoesNotExistFailsInPass1() {
+    ClickOpen(InFolder("missing.asm"));
+
+    QCOMPARE(form_->ErrorBoxes.size(), size_t{1});
+    QCOMPARE(form_->ErrorBoxes[0].Title, QString("Korvix Assembler"));
+    QCOMPARE(form_->ErrorBoxes[0].Text,
+             QString("cannot open \"%1\": No such file or directory").arg(InFolder("missing.asm")));
+    QCOMPARE(ValueLabels(), (QStringList{InFolder("missing.asm"), InFolder("missing.lst"), "", "0", "0", "pass 1"}));
+    QVERIFY(!RetryEnabled());
+
+    WriteFile(InFolder("present.asm"), "        MOVLW 5\r\n");
+    ClickOpen(InFolder("present.asm"));
+    QCOMPARE(Text("LabelStatus"), QString("completed"));
+    QVERIFY(RetryEnabled());
+
+    ClickOpen(InFolder("missing.asm"));
+    QCOMPARE(form_->ErrorBoxes.size(), size_t{2});
+    QCOMPARE(Text("LabelStatus"), QString("pass 1"));
+    QVERIFY(RetryEnabled());
+  }
+
+  void openThenRetryWriteIdenticalFiles() {
+    WriteFile(InFolder("prog.asm"),
+              "COUNT   EQU 8\r\n"
+              "START   MOVLW 5\r\n"
+              "        MOVWF COUNT\r\n"
+              "LOOP    DECFSZ COUNT,1\r\n"
+              "        GOTO LOOP\r\n"
+              "        GOTO START\r\n");
+    ClickOpen(InFolder("prog.asm"));
+    const QByteArray listing = ReadFile(InFolder("prog.lst"));
+    const QByteArray hex = ReadFile(InFolder("prog.hex"));
+    QVERIFY(listing.contains("LOOP"));
+    QVERIFY(hex.startsWith(":0A000000"));
+
+    ClickRetry();
+    QCOMPARE(form_->RunsStarted, 2);
+    QCOMPARE(ReadFile(InFolder("prog.lst")), listing);
+    QCOMPARE(ReadFile(InFolder("prog.hex")), hex);
+  }
+
+  // The current directory holds a defs.inc of its own; the one beside the
+  // source is the one that counts once the source is confirmed.
+  void includeWithoutFolderIsFoundBesideTheSource() {
+    QTemporaryDir elsewhere;
+    WriteFile(elsewhere.filePath("defs.inc"), "VALUE   EQU 1\r\n");
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    QVERIFY(QDir(folder_->path()).mkdir("project"));
+    const QString project = InFolder("project");
+    WriteFile(project + "/defs.inc", "VALUE   EQU 2\r\n");
+    WriteFile(project + "/prog.asm", "        INCLUDE \"defs.inc\"\r\n        MOVLW VALUE\r\n");
+
+    ClickOpen(project + "/prog.asm");
+
+    QVERIFY(form_->ErrorBoxes.empty());
+    QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(project).canonicalFilePath());
+    QCOMPARE(Text("LabelLineCount"), QString("3"));
+    // 0C02 at 0: 02 + 02 + 0C = 10, 100 - 10 = F0.
+    QCOMPARE(ReadFile(project + "/prog.hex"), QByteArray(":02000000020CF0\r\n:00000001FF\r\n"));
+  }
+
+  // While a run goes on, the labels are repainted, and neither another click
+  // nor closing the window gets in.
+  void aRunShowsProgressAndTakesNoInput() {
+    form_->SetRepaintInterval(std::chrono::milliseconds(0));
+    QStringList paintedCounts;
+    struct PaintRecorder : QObject {
+      QStringList* Texts;
+      explicit PaintRecorder(QStringList* texts) : Texts(texts) {}
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) *Texts << static_cast<QLabel*>(watched)->text();
+        return false;
+      }
+    } recorder(&paintedCounts);
+    LabelNamed("LabelLineCount")->installEventFilter(&recorder);
+    WriteFile(InFolder("prog.asm"), "; one\r\n; two\r\n; three\r\n");
+    form_->DialogAnswers.push_back(InFolder("prog.asm"));
+    bool stillVisible = false;
+    form_->DuringRun = [&stillVisible](ScriptedForm& form) {
+      form.Button1Click();
+      form.Button2Click();
+      form.AssembleChosenFile("other.asm");
+      form.close();
+      stillVisible = form.isVisible();
+    };
+
+    ClickOpen(InFolder("prog.asm"));
+
+    QVERIFY(stillVisible);
+    QVERIFY(form_->isVisible());
+    QCOMPARE(form_->RunsStarted, 1);
+    QCOMPARE(form_->DialogStartNames.size(), 1);
+    QCOMPARE(Text("LabelFileName"), InFolder("prog.asm"));
+    QVERIFY2(paintedCounts.contains("1") && paintedCounts.contains("2"), qPrintable(paintedCounts.join(',')));
+    QCOMPARE(Text("LabelLineCount"), QString("3"));
+  }
+
+  void fileNamesAreShownAsTheyAre() {
+    const QString name = InFolder("<b>x&amp;y<i>.asm");
+    WriteFile(name, "");
+    ClickOpen(name);
+    QCOMPARE(Text("LabelFileName"), name);
+    QCOMPARE(Text("LabelStatus"), QString("completed"));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
