@@ -1,5 +1,7 @@
 #include "statements/instruction_table.h"
 
+#include <algorithm>
+
 namespace korvix {
 namespace {
 
@@ -66,11 +68,52 @@ constexpr std::array<InstructionRow, NativeInstructionCount> NativeInstructions 
     {"XORWF", 0x180, 1, 2, 255, 1, 1, 32},      // 0001 10df ffff
 }};
 
-}  // namespace
-
-const std::array<std::string_view, AlternativeMnemonicCount> AlternativeMnemonics = {
+constexpr std::array<std::string_view, AlternativeMnemonicCount> AlternativeNames = {
     "ADD", "AND", "CLC", "CLR", "CLRB", "CLZ", "DEC", "DECSZ", "INC", "INCSZ", "JMP", "MOV", "MOVSZ", "NOT",
     "OR", "RET", "RL", "RR", "SB", "SC", "SETB", "SKIP", "SNB", "SUB", "SWAP", "TEST", "XOR"};
+
+// Every word of a statement is looked up, most of them labels and operands
+// that match nothing, so the names are grouped by their first letter: a word
+// is compared only with the few names that begin like it, natives first.
+// A native candidate is compared with the state's own row, so the result is
+// what a scan of all rows and then of the alternative names would give.
+struct Candidate {
+  int32_t Code;  // table row, or AlternativeMnemonicCode
+  std::string_view Name;
+};
+
+struct LetterGroup {
+  std::array<Candidate, 12> Entries{};
+  int Count = 0;
+};
+
+constexpr std::array<LetterGroup, 26> GroupByFirstLetter() {
+  std::array<LetterGroup, 26> groups{};
+  // Later rows first: of two equal rows the scan keeps the later one.
+  for (int row = NativeInstructionCount; row >= 1; --row) {
+    const std::string_view name = NativeInstructions[static_cast<size_t>(row - 1)].Mnemonic;
+    LetterGroup& group = groups[static_cast<size_t>(name[0] - 'A')];
+    group.Entries[static_cast<size_t>(group.Count++)] = {row, name};
+  }
+  for (const std::string_view name : AlternativeNames) {
+    LetterGroup& group = groups[static_cast<size_t>(name[0] - 'A')];
+    group.Entries[static_cast<size_t>(group.Count++)] = {AlternativeMnemonicCode, name};
+  }
+  return groups;
+}
+
+constexpr std::array<LetterGroup, 26> NamesByFirstLetter = GroupByFirstLetter();
+
+constexpr size_t LongestName() {
+  size_t longest = 0;
+  for (const InstructionRow& row : NativeInstructions) longest = std::max(longest, row.Mnemonic.size());
+  for (const std::string_view name : AlternativeNames) longest = std::max(longest, name.size());
+  return longest;
+}
+
+}  // namespace
+
+const std::array<std::string_view, AlternativeMnemonicCount> AlternativeMnemonics = AlternativeNames;
 
 void InitInstructionTable(AssemblerState& state) {
   InstructionColumns& table = state.InstructionTable;
@@ -89,18 +132,19 @@ void InitInstructionTable(AssemblerState& state) {
 }
 
 int32_t FindMnemonic(const AssemblerState& state, std::string_view word) {
-  // Every word of a statement passes through here, most of them labels and
-  // operands that match nothing; comparing the length first rejects nearly
-  // all rows without looking at a character, and nothing is allocated.
-  // Scanning from the last row down returns the row that a forward scan,
-  // where a later equal row wins, would end with.
-  const InstructionColumns& table = state.InstructionTable;
-  for (int32_t row = state.InstructionCount; row >= 1; --row) {
-    const std::string& mnemonic = table.Mnemonic[row];
-    if (mnemonic.size() == word.size() && EqualsUpperCased(word, mnemonic)) return row;
-  }
-  for (std::string_view alternative : AlternativeMnemonics) {
-    if (alternative.size() == word.size() && EqualsUpperCased(word, alternative)) return AlternativeMnemonicCode;
+  if (word.empty() || word.size() > LongestName()) return 0;
+  char first = word[0];
+  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+  if (first < 'A' || first > 'Z') return 0;
+  const LetterGroup& group = NamesByFirstLetter[static_cast<size_t>(first - 'A')];
+  for (int i = 0; i < group.Count; ++i) {
+    const Candidate& candidate = group.Entries[static_cast<size_t>(i)];
+    if (candidate.Code == AlternativeMnemonicCode) {
+      if (candidate.Name.size() == word.size() && EqualsUpperCased(word, candidate.Name)) return candidate.Code;
+    } else if (candidate.Code <= state.InstructionCount) {
+      const std::string& mnemonic = state.InstructionTable.Mnemonic[candidate.Code];
+      if (mnemonic.size() == word.size() && EqualsUpperCased(word, mnemonic)) return candidate.Code;
+    }
   }
   return 0;
 }
