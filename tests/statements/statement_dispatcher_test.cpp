@@ -234,6 +234,13 @@ TEST_F(DispatcherTest, LabelsAndMnemonicsInPassTwo) {
       {"LOOP NOP 1 2 3 4", {Error("too many parameters")}, {}},
       {"BSF 3 5 7", {Error("too many parameters")}, {}},
       {"MOVLW 1 + 2", {}, 0xC03},
+      // Alternative mnemonics are translated after the label shift.
+      {"LOOP mov w,#10", {}, 0xC0A},
+      {"Start MOV !RB,W", {}, 0x006},
+      {"MOV W,#300",
+       {Error("Translated to MOVLW 300 "), Error("parm 1 exceeds maximum value")},
+       {}},
+      {"LOOP MOV X", {Error("invalid MOV syntax")}, {}},
   };
   for (const Case& c : cases) {
     testing::Bench fresh;
