@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/assembler_state.h"
+#include "core/file_access.h"
+#include "core/window_operations.h"
+
+namespace korvix::fuzzing {
+
+// Ends the process with abort() and names the property when it does not hold,
+// so that libFuzzer keeps the input as a crash.
+void Require(bool holds, std::string_view property);
+
+// A window that only counts the diagnostics the run tells it about.
+class CountingWindow : public WindowOperations {
+ public:
+  std::string FileName;
+  int Errors = 0;
+  int Warnings = 0;
+
+  std::string DialogFileName() override { return FileName; }
+  void SetLabelText(Label, std::string_view) override {}
+  void ReportDiagnostic(const Diagnostic& diagnostic) override {
+    ++(diagnostic.Kind == Severity::Error ? Errors : Warnings);
+  }
+};
+
+// A fresh state for calling one routine: instruction table filled, listing
+// "fuzz.lst" open in memory.
+struct RoutineBench {
+  CountingWindow Window;
+  MemoryFileAccess Files;
+  std::unique_ptr<AssemblerState> State;
+
+  RoutineBench();
+  const std::string& Listing();
+};
+
+// Every line of text ends with CR LF, and no CR or LF stands anywhere else.
+bool AllLinesEndWithCrLf(std::string_view text);
+
+// The error lines of a listing: fifteen blanks and "ERROR: ", not counting the
+// "Translated to" line that goes before an error of a translated statement.
+int CountErrorLines(std::string_view listing);
+
+// True when some line of the text (cut at CR or LF) begins with "ERROR: ": a
+// listed source line that would read like a diagnostic.
+bool HasLineLikeDiagnostic(std::string_view text);
+
+// Checks the Intel HEX file as a device programmer would read it: data records
+// of 2 to 16 bytes at even, ascending, non-overlapping addresses with correct
+// checksums, upper-case digits, CR LF line ends, and the end record last.
+// Gives an empty text when all is well, otherwise what is wrong; the words
+// read from the records go into words (word address to word).
+std::string HexFileProblem(std::string_view hex, std::map<int32_t, int32_t>& words);
+
+// A file system in front of another that refuses, with an IoFailure, to open
+// more files or deliver more source bytes than a budget allows in one run.
+// INCLUDE lines can fan out into exponentially many readings of a few small
+// files; the budget keeps each fuzzing input within the time limit while the
+// failure path it takes is itself part of what is tested.
+class BudgetFileAccess : public FileAccess {
+ public:
+  BudgetFileAccess(FileAccess& inner, int maxOpens, size_t maxBytes)
+      : inner_(inner), maxOpens_(maxOpens), maxBytes_(maxBytes) {}
+  void StartRun() {
+    opens_ = 0;
+    bytes_ = 0;
+  }
+
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
+  std::unique_ptr<OutputFile> Create(const std::string& path) override { return inner_.Create(path); }
+  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
+  void Remove(const std::string& path) noexcept override { inner_.Remove(path); }
+  bool SameFile(const std::string& first, const std::string& second) override {
+    return inner_.SameFile(first, second);
+  }
+
+ private:
+  friend class BudgetInputFile;
+  FileAccess& inner_;
+  int maxOpens_;
+  size_t maxBytes_;
+  int opens_ = 0;
+  size_t bytes_ = 0;
+};
+
+// The whole-run input: the main file "prog.asm", then after each "@@@\n" the
+// next of the INCLUDE files "a.inc", "b.inc" and "c.inc" (the last takes the rest).
+inline constexpr std::string_view FileSeparator = "@@@\n";
+std::map<std::string, std::string> SplitIntoFiles(std::string_view input);
+
+}  // namespace korvix::fuzzing
