@@ -1,1 +1,39 @@
-# Installation layout and Debian package.
+# What `cmake --install` puts beside the programs (which src/cli and src/ui
+# install themselves), and the Debian package CPack makes of it all:
+#   cmake --build build && (cd build && cpack -G DEB)
+include(GNUInstallDirs)
+
+set(KORVIX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/korvix)
+
+install(FILES ${PROJECT_SOURCE_DIR}/docs/korvix-asm.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+file(GLOB KORVIX_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${KORVIX_DOCS} DESTINATION ${KORVIX_DOC_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${KORVIX_DOC_DIR}/examples
+        FILES_MATCHING PATTERN "*.asm" PATTERN "*.inc")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korvix)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Korvix Assembler")
+set(CPACK_PACKAGE_CONTACT "Korvix Assembler developers <korvix@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "cross-assembler for 8-bit microcontrollers with 12-bit instruction words")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "A two-pass assembler that turns one source file into a listing and an Intel HEX image of program memory. "
+       "It comes as the command-line tool korvix-asm and, when built with Qt 6, the window korvix-assembler.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps (package dpkg-dev) works out the library dependencies from
+# the programs themselves; without it, name the ones the programs link.
+find_program(KORVIX_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(KORVIX_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  if(KORVIX_BUILD_UI)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6widgets6, libqt6gui6, libqt6core6")
+  endif()
+endif()
+include(CPack)
