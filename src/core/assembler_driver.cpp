@@ -56,25 +56,21 @@ void DefinePredefinedSymbols(AssemblerState& state) {
   }
 }
 
-// The HEX file is written under a temporary name beside it and moved over the
-// old one only when complete, so a failed run never leaves a damaged file.
-void WriteHexFileSafely(AssemblerState& state) {
-  const std::string temporary = state.HexFileName + ".tmp";
-  try {
-    state.HexFile = state.Files->Create(temporary);
-    state.Window->SetLabelText(Label::Status, "writing hex");
-    WriteHexFile(state);
-    state.HexFile->Close();
-    state.HexFile.reset();
-    state.Files->Rename(temporary, state.HexFileName);
-  } catch (...) {
-    state.HexFile.reset();
-    state.Files->Remove(temporary);
-    throw;
-  }
+std::string TemporaryHexName(const std::string& hexName) { return hexName + ".tmp"; }
+
+// The HEX file is written under a temporary name beside it; AssembleFile moves
+// it over the old one once the whole run, the closing of the listing included,
+// has succeeded, so a failed run never leaves a damaged or an unwanted file.
+void WriteTemporaryHexFile(AssemblerState& state) {
+  state.HexFile = state.Files->Create(TemporaryHexName(state.HexFileName));
+  state.Window->SetLabelText(Label::Status, "writing hex");
+  WriteHexFile(state);
+  state.HexFile->Close();
+  state.HexFile.reset();
 }
 
-void RunPasses(AssemblerState& state, const std::string& source, const std::string& baseName) {
+// Gives true when the run wrote the temporary HEX file.
+bool RunPasses(AssemblerState& state, const std::string& source, const std::string& baseName) {
   state.ListingOn = true;
   state.Window->SetLabelText(Label::FileName, source);
   WriteListingLine(state, "Pass 1: compute label locations");
@@ -91,13 +87,14 @@ void RunPasses(AssemblerState& state, const std::string& source, const std::stri
   }
   if (state.ErrorCount != 0) {
     state.Window->SetLabelText(Label::Status, "errors found");
-    return;
+    return false;
   }
   WriteSymbolTable(state);
   state.HexFileName = baseName + ".hex";
   state.Window->SetLabelText(Label::HexFile, state.HexFileName);
-  WriteHexFileSafely(state);
+  WriteTemporaryHexFile(state);
   state.Window->SetLabelText(Label::Status, "completed");
+  return true;
 }
 
 }  // namespace
@@ -112,21 +109,29 @@ void AssembleFile(AssemblerState& state) {
   RefuseToOverwriteSource(state, source, state.ListFileName);
   RefuseToOverwriteSource(state, source, baseName + ".hex");
   state.ListFile = state.Files->Create(state.ListFileName);
+  const std::string temporaryHex = TemporaryHexName(baseName + ".hex");
   try {
-    RunPasses(state, source, baseName);
+    const bool hexWritten = RunPasses(state, source, baseName);
+    // Out of the state first: a listing whose closing failed is not closed twice.
+    std::unique_ptr<OutputFile> listing = std::move(state.ListFile);
+    listing->Close();
+    if (hexWritten) state.Files->Rename(temporaryHex, state.HexFileName);
   } catch (...) {
     // Keep what the listing holds so far; the failure itself is what the user hears of.
-    try {
-      state.ListFile->Close();
-    } catch (const IoFailure&) {
+    if (state.ListFile) {
+      try {
+        state.ListFile->Close();
+      } catch (const IoFailure&) {
+      }
+      state.ListFile.reset();
     }
-    state.ListFile.reset();
+    // The temporary name belongs to the run: whatever stands there goes.
+    state.HexFile.reset();
+    state.Files->Remove(temporaryHex);
     state.SourceStack.clear();
     state.PendingInclude.clear();
     throw;
   }
-  state.ListFile->Close();
-  state.ListFile.reset();
 }
 
 }  // namespace korvix
