@@ -92,6 +92,8 @@ void TForm1::PlaceButton(QPushButton& button, const char* name, QRect geometry, 
   button.setObjectName(QString::fromLatin1(name));
   button.setGeometry(geometry);
   button.setText(QString::fromLatin1(text));
+  // Return and Enter click the focused button, as Space does.
+  button.setAutoDefault(true);
 }
 
 void TForm1::ChooseFont() {
@@ -110,13 +112,27 @@ void TForm1::FormCreate() { InitInstructionTable(*state_); }
 std::string TForm1::DialogFileName() { return QFile::encodeName(fileName_).toStdString(); }
 
 void TForm1::SetLabelText(Label label, std::string_view text) {
-  valueLabels_.at(static_cast<size_t>(label))
-      ->setText(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+  const size_t index = static_cast<size_t>(label);
+  if (!running_) {
+    valueLabels_.at(index)->setText(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+    return;
+  }
+  pendingTexts_.at(index) = text;
   // The run holds the event loop; let the labels show its progress now and
-  // then, while clicks and keys wait until it is over.
-  if (running_ && sinceRepaint_.elapsed() >= repaintInterval_.count()) {
+  // then, and each new status at once, while clicks and keys wait until it is over.
+  if (label == Label::Status || sinceRepaint_.elapsed() >= repaintInterval_.count()) {
+    ShowPendingTexts();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     sinceRepaint_.restart();
+  }
+}
+
+void TForm1::ShowPendingTexts() {
+  for (size_t index = 0; index < pendingTexts_.size(); ++index) {
+    if (std::optional<std::string>& text = pendingTexts_[index]) {
+      valueLabels_[index]->setText(QString::fromLocal8Bit(text->data(), static_cast<qsizetype>(text->size())));
+      text.reset();
+    }
   }
 }
 
@@ -151,6 +167,7 @@ bool TForm1::RunAssembler() {
     // run is shown the same way rather than taking the window down.
     failure = QString::fromLocal8Bit(error.what());
   }
+  ShowPendingTexts();
   running_ = false;
   if (!failure) return true;
   ShowErrorBox(QString::fromLatin1(ApplicationTitle), *failure);

@@ -61,12 +61,16 @@ class TForm1 : public QWidget, public WindowOperations {
   void FormCreate();
   // One run of AssembleFile; false when an input or output failure ended it.
   bool RunAssembler();
+  void ShowPendingTexts();
 
   std::unique_ptr<AssemblerState> state_;
   DiskFileAccess files_;
   QString fileName_;  // the open-file dialog's file name: the path last confirmed
   bool running_ = false;
   QElapsedTimer sinceRepaint_;
+  // During a run the labels' texts wait here until the next repaint: a label
+  // takes far longer to set than a line takes to assemble.
+  std::array<std::optional<std::string>, 6> pendingTexts_{};
   std::chrono::milliseconds repaintInterval_{50};
 
   // The controls are created in tab order.

@@ -72,6 +72,19 @@ void WriteFile(const QString& path, const QByteArray& content) {
 const QStringList ValueLabelNames = {"LabelFileName",  "LabelListFile",   "LabelHexFile",
                                      "LabelLineCount", "LabelErrorCount", "LabelStatus"};
 
+// Keeps the text of a label each time it is painted.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QStringList* texts) : texts_(texts) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) *texts_ << static_cast<QLabel*>(watched)->text();
+    return false;
+  }
+
+ private:
+  QStringList* texts_;
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -215,6 +228,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(tabStops, (QList<QWidget*>{ButtonNamed("Button1"), ButtonNamed("Button2")}));
   }
 
+  void returnClicksTheFocusedButton() {
+    ButtonNamed("Button1")->setFocus();
+    QTest::keyClick(ButtonNamed("Button1"), Qt::Key_Return);
+    QCOMPARE(form_->DialogStartNames.size(), 1);
+  }
+
   void openDialogOffersAssemblerFilesFirst() {
     auto* dialog = form_->findChild<QFileDialog*>("OpenDialog1");
     QVERIFY(dialog != nullptr);
@@ -349,6 +368,23 @@ class MainWindowTest : public QObject {
     QVERIFY(RetryEnabled());
   }
 
+  // A failure late in a run: the INCLUDE file read in pass 1 is gone by the
+  // time pass 2 reaches it. The labels show what the run had written.
+  void aFailureInPass2LeavesTheLabelsAsWritten() {
+    form_->SetRepaintInterval(std::chrono::hours(1));
+    WriteFile(InFolder("defs.inc"), "; definitions\r\n");
+    WriteFile(InFolder("prog.asm"), "; first line\r\n        INCLUDE \"defs.inc\"\r\n");
+    const QString include = InFolder("defs.inc");
+    form_->DuringRun = [include](ScriptedForm&) { QFile::remove(include); };
+
+    ClickOpen(InFolder("prog.asm"));
+
+    QCOMPARE(form_->ErrorBoxes.size(), size_t{1});
+    QCOMPARE(form_->ErrorBoxes[0].Text, QString("cannot open \"defs.inc\": No such file or directory"));
+    QCOMPARE(ValueLabels(), (QStringList{InFolder("prog.asm"), InFolder("prog.lst"), "", "2", "0", "pass 2"}));
+    QVERIFY(!RetryEnabled());
+  }
+
   void openThenRetryWriteIdenticalFiles() {
     WriteFile(InFolder("prog.asm"),
               "COUNT   EQU 8\r\n"
@@ -394,14 +430,7 @@ class MainWindowTest : public QObject {
   void aRunShowsProgressAndTakesNoInput() {
     form_->SetRepaintInterval(std::chrono::milliseconds(0));
     QStringList paintedCounts;
-    struct PaintRecorder : QObject {
-      QStringList* Texts;
-      explicit PaintRecorder(QStringList* texts) : Texts(texts) {}
-      bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) *Texts << static_cast<QLabel*>(watched)->text();
-        return false;
-      }
-    } recorder(&paintedCounts);
+    PaintRecorder recorder(&paintedCounts);
     LabelNamed("LabelLineCount")->installEventFilter(&recorder);
     WriteFile(InFolder("prog.asm"), "; one\r\n; two\r\n; three\r\n");
     form_->DialogAnswers.push_back(InFolder("prog.asm"));
@@ -423,6 +452,24 @@ class MainWindowTest : public QObject {
     QCOMPARE(Text("LabelFileName"), InFolder("prog.asm"));
     QVERIFY2(paintedCounts.contains("1") && paintedCounts.contains("2"), qPrintable(paintedCounts.join(',')));
     QCOMPARE(Text("LabelLineCount"), QString("3"));
+  }
+
+  // However long the wait for the next repaint, each status is shown as the
+  // run reaches it, with the labels written before it.
+  void aNewStatusIsShownAtOnce() {
+    form_->SetRepaintInterval(std::chrono::hours(1));
+    QStringList paintedStatus;
+    PaintRecorder statusRecorder(&paintedStatus);
+    LabelNamed("LabelStatus")->installEventFilter(&statusRecorder);
+    QStringList paintedNames;
+    PaintRecorder nameRecorder(&paintedNames);
+    LabelNamed("LabelFileName")->installEventFilter(&nameRecorder);
+    WriteFile(InFolder("prog.asm"), "        MOVLW 5\r\n");
+
+    ClickOpen(InFolder("prog.asm"));
+
+    QVERIFY2(paintedStatus.mid(0, 3) == QStringList({"pass 1", "pass 2", "writing hex"}), qPrintable(paintedStatus.join(',')));
+    QCOMPARE(paintedNames.value(0), InFolder("prog.asm"));
   }
 
   void fileNamesAreShownAsTheyAre() {
