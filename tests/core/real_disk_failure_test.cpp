@@ -1,0 +1,187 @@
+// Runs on the real disk where a path has the wrong shape: a folder where a
+// file should be, a folder that does not exist, a source that would be
+// overwritten by its own output. Tests run as root, so permissions would stop
+// nothing; shapes stop root as well.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+#include "core/assembler_driver.h"
+#include "core/io_failure.h"
+#include "statements/instruction_table.h"
+#include "support/test_support.h"
+
+namespace korvix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+const std::string NopSource = "        NOP\r\n";
+const std::string EarlierHex = testing::CrLfLines({":02000000FF0FF0", ":00000001FF"});
+// NOP is the word 000 at address 0: 02 + 00 + 00 + 00 + 00 + 00 = 02, checksum FE.
+const std::string NopHex = testing::CrLfLines({":020000000000FE", ":00000001FF"});
+const std::string NopListing = testing::CrLfLines(
+    {"Pass 1: compute label locations", "Pass 2: assemble opcodes", "0000:0000              NOP", "EQUATED VALUES:"});
+const std::string PassOneHeader = testing::CrLfLines({"Pass 1: compute label locations"});
+
+struct Case {
+  std::string Name;
+  std::function<void(const fs::path&)> Shape;  // builds the folder's contents
+  std::string Source;                          // the source path, relative to the folder
+  std::string Failure;                         // with "@" standing for the folder
+  std::string Listing;                         // what prog.lst holds afterwards; "-" for no such file
+  bool HexNamed;                               // the run got as far as naming the HEX file
+  std::function<void(const fs::path&)> Mend;   // puts things right, or null where nothing can
+};
+
+void Folder(const fs::path& path) { fs::create_directory(path); }
+
+const Case Cases[] = {
+    {"ListingPathIsAFolder",
+     [](const fs::path& dir) {
+       WriteFile(dir / "prog.asm", NopSource);
+       Folder(dir / "prog.lst");
+     },
+     "prog.asm", "cannot create \"@/prog.lst\": Is a directory", "-", false,
+     [](const fs::path& dir) { fs::remove(dir / "prog.lst"); }},
+    {"HexPathIsAFolder",
+     [](const fs::path& dir) {
+       WriteFile(dir / "prog.asm", NopSource);
+       fs::remove(dir / "prog.hex");
+       Folder(dir / "prog.hex");
+     },
+     "prog.asm", "cannot replace \"@/prog.hex\": Is a directory", NopListing, true,
+     [](const fs::path& dir) { fs::remove(dir / "prog.hex"); }},
+    {"TemporaryHexPathIsAFolder",
+     [](const fs::path& dir) {
+       WriteFile(dir / "prog.asm", NopSource);
+       Folder(dir / "prog.hex.tmp");
+     },
+     "prog.asm", "cannot create \"@/prog.hex.tmp\": Is a directory", NopListing, true,
+     [](const fs::path& dir) { fs::remove(dir / "prog.hex.tmp"); }},
+    {"SourceIsAFolder", [](const fs::path& dir) { Folder(dir / "prog.asm"); }, "prog.asm",
+     "cannot open \"@/prog.asm\": Is a directory", PassOneHeader, false,
+     [](const fs::path& dir) {
+       fs::remove(dir / "prog.asm");
+       WriteFile(dir / "prog.asm", NopSource);
+     }},
+    {"SourceInAFolderThatDoesNotExist", [](const fs::path&) {}, "missing/prog.asm",
+     "cannot create \"@/missing/prog.lst\": No such file or directory", "-", false, nullptr},
+    {"IncludeIsAFolder",
+     [](const fs::path& dir) {
+       WriteFile(dir / "prog.asm", "        INCLUDE \"" + (dir / "defs").string() + "\"\r\n");
+       Folder(dir / "defs");
+     },
+     "prog.asm", "cannot open \"@/defs\": Is a directory", PassOneHeader, false,
+     [](const fs::path& dir) { WriteFile(dir / "prog.asm", NopSource); }},
+    {"SourceNamedLikeItsListing", [](const fs::path& dir) { WriteFile(dir / "prog.lst", NopSource); }, "prog.lst",
+     "cannot assemble \"@/prog.lst\": its listing or HEX file would have the same name", NopSource, false, nullptr},
+    {"SourceNamedLikeItsHexFile", [](const fs::path& dir) { WriteFile(dir / "prog.hex", NopSource); }, "prog.hex",
+     "cannot assemble \"@/prog.hex\": its listing or HEX file would have the same name", "-", false, nullptr},
+    {"ListingNameLinksToTheSource",
+     [](const fs::path& dir) {
+       WriteFile(dir / "prog.asm", NopSource);
+       fs::create_symlink(dir / "prog.asm", dir / "prog.lst");
+     },
+     "prog.asm", "cannot assemble \"@/prog.asm\": its listing or HEX file would have the same name", NopSource, false,
+     [](const fs::path& dir) { fs::remove(dir / "prog.lst"); }},
+};
+
+std::string WithFolder(std::string text, const std::string& folder) {
+  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + folder.size())) {
+    text.replace(at, 1, folder);
+  }
+  return text;
+}
+
+class RealDiskFailure : public ::testing::TestWithParam<Case> {
+ protected:
+  RealDiskFailure() {
+    std::string pattern = (fs::temp_directory_path() / "korvix-disk-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+    state_.Window = &window_;
+    state_.Files = &disk_;
+    InitInstructionTable(state_);
+  }
+  ~RealDiskFailure() override { fs::remove_all(folder_); }
+
+  std::string Run(const std::string& source) {
+    window_.FileName = (folder_ / source).string();
+    try {
+      AssembleFile(state_);
+    } catch (const IoFailure& failure) {
+      return failure.what();
+    }
+    return {};
+  }
+
+  // Name and content of every file in the folder and below it, but prog.lst.
+  std::map<std::string, std::string> FilesOtherThanTheListing() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+      const std::string name = fs::relative(entry.path(), folder_).string();
+      if (name == "prog.lst") continue;
+      files[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "(folder)";
+    }
+    return files;
+  }
+
+  fs::path folder_;
+  DiskFileAccess disk_;
+  testing::RecordingWindow window_;
+  AssemblerState state_;
+};
+
+TEST_P(RealDiskFailure, EndsTheRunWithTheFailureAndKeepsTheEarlierFiles) {
+  const Case& c = GetParam();
+  WriteFile(folder_ / "prog.hex", EarlierHex);
+  c.Shape(folder_);
+  const std::map<std::string, std::string> before = FilesOtherThanTheListing();
+  const int descriptors = OpenDescriptors();
+
+  EXPECT_EQ(Run(c.Source), WithFolder(c.Failure, folder_.string()));
+  EXPECT_EQ(OpenDescriptors(), descriptors) << "a file was left open";
+  EXPECT_EQ(FilesOtherThanTheListing(), before) << "a file other than the listing was made or changed";
+  if (c.Listing == "-") {
+    EXPECT_FALSE(fs::is_regular_file(folder_ / "prog.lst"));
+  } else {
+    EXPECT_EQ(ReadFile(folder_ / "prog.lst"), c.Listing);
+  }
+  EXPECT_EQ(window_.Text(Label::HexFile), c.HexNamed ? (folder_ / "prog.hex").string() : "");
+
+  if (!c.Mend) return;
+  c.Mend(folder_);
+  EXPECT_EQ(Run(c.Source), "") << "the run after the mend must succeed";
+  EXPECT_EQ(ReadFile(folder_ / "prog.lst"), NopListing);
+  EXPECT_EQ(ReadFile(folder_ / "prog.hex"), NopHex);
+  EXPECT_FALSE(fs::exists(folder_ / "prog.hex.tmp"));
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RealDiskFailure, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace korvix
