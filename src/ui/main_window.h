@@ -68,8 +68,8 @@ class TForm1 : public QWidget, public WindowOperations {
   QString fileName_;  // the open-file dialog's file name: the path last confirmed
   bool running_ = false;
   QElapsedTimer sinceRepaint_;
-  // During a run the labels' texts wait here until the next repaint: a label
-  // takes far longer to set than a line takes to assemble.
+  // During a run the labels' texts wait here until the next repaint: setting
+  // a label costs more than assembling a line.
   std::array<std::optional<std::string>, 6> pendingTexts_{};
   std::chrono::milliseconds repaintInterval_{50};
 
