@@ -277,8 +277,10 @@ TEST_F(CommandLine, ColorsOnlyWhereAsked) {
       {"always in two words, despite NO_COLOR", {"--color", "always"}, false, {{"NO_COLOR", "1"}}, true},
       {"never on a terminal", {"--color=never"}, true, {}, false},
   };
+  const bool terminals = PseudoTerminalAvailable();
   for (const ColorCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    if (c.OnTerminal && !terminals) continue;
     std::vector<std::string> arguments = c.Flags;
     arguments.push_back("-q");
     arguments.push_back("prog.asm");
@@ -290,6 +292,7 @@ TEST_F(CommandLine, ColorsOnlyWhereAsked) {
     EXPECT_EQ(result.StandardError, c.OnTerminal ? AsOnTerminal(expected) : expected);
     EXPECT_EQ(result.Status, 1);
   }
+  if (!terminals) GTEST_SKIP() << "no pseudo-terminal here: the terminal cases were left out";
 }
 
 // ---------------------------------------------------------------------------

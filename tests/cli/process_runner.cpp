@@ -56,6 +56,13 @@ std::vector<std::string> ChildEnvironment(const ProcessOptions& options) {
 
 }  // namespace
 
+bool PseudoTerminalAvailable() {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) return false;
+  ::close(master);
+  return true;
+}
+
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options) {
   TemporaryFolder captures;

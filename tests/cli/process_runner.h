@@ -22,6 +22,9 @@ struct ProcessOptions {
   bool StandardErrorOnTerminal = false;
 };
 
+// False where the system offers no pseudo-terminal (some containers).
+bool PseudoTerminalAvailable();
+
 // Runs program with the arguments, waits for it and collects what it printed.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options);
