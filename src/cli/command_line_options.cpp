@@ -16,8 +16,8 @@ EarlyExit UsageError(const std::string& message) {
   return exit;
 }
 
-// CLI11 ends its own messages without a stop and capitalised; ours start in
-// lower case, as GNU tools print them after "error:".
+// CLI11's messages start with a capital; after "error:" GNU tools go on in
+// lower case.
 std::string LowerFirst(std::string text) {
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
