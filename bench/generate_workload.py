@@ -27,6 +27,7 @@ import sys
 MAX_WORDS = 2048
 GOTO_LIMIT = 512
 CALL_LIMIT = 256
+RESERVED_SYMBOLS = 1900
 # Names that IFDEF asks about and that no workload defines: korvix searches
 # the whole symbol table for each of them.
 FEATURE_NAMES = ("TRACE_UART", "SELF_TEST", "OLD_BOARD", "USE_EEPROM", "DEBUG_PINS", "SPARE_TIMER")
@@ -49,6 +50,9 @@ class Random:
         self.state = x
         return ((x * 0x2545F4914F6CDD1D) & 0xFFFFFFFFFFFFFFFF) >> 11
 
+    def reseed(self, seed):
+        self.__init__(seed)
+
     def below(self, n):
         return self.next() % n
 
@@ -66,6 +70,7 @@ class Symbols:
         self.constants = [("CON_%04d" % (i + 1), (i * 37 + 11) % 256) for i in range((equs + 1) // 3)]
         self.bits = [("BIT_%04d" % (i + 1), i % 8) for i in range(equs // 3)]
         self.label_names = ["L_%04d" % (i + 1) for i in range(self.labels)]
+        self.destinations = [entry for entry in self.bits if entry[1] < 2]
 
     def equ_lines(self):
         lines = []
@@ -96,40 +101,34 @@ class Operands:
         self.call_targets = call_targets
         self.goto_targets = goto_targets
 
-    def _named(self, pool):
-        return pool and (self.heavy or self.rng.below(2) == 0)
+    def _pick(self, pool, number):
+        # Two draws whatever the outcome, so that workloads with different
+        # symbol counts go on with the same random sequence.
+        named = self.rng.below(2) == 0 or self.heavy
+        draw = self.rng.next()
+        if pool and named:
+            entry = pool[draw % len(pool)]
+            return entry if isinstance(entry, str) else entry[0]
+        return str(number(draw))
 
     def register(self):
-        if self._named(self.symbols.registers):
-            return self.rng.choice(self.symbols.registers)[0]
-        return str(8 + self.rng.below(24))
+        return self._pick(self.symbols.registers, lambda draw: 8 + draw % 24)
 
     def literal(self):
-        if self._named(self.symbols.constants):
-            return self.rng.choice(self.symbols.constants)[0]
-        return str(self.rng.below(256))
+        return self._pick(self.symbols.constants, lambda draw: draw % 256)
 
     def bit(self):
-        if self._named(self.symbols.bits):
-            return self.rng.choice(self.symbols.bits)[0]
-        return str(self.rng.below(8))
+        return self._pick(self.symbols.bits, lambda draw: draw % 8)
 
     def destination(self):
         # Bit-number symbols of value 0 and 1 double as destination names.
-        pool = [entry for entry in self.symbols.bits if entry[1] < 2]
-        if self._named(pool):
-            return self.rng.choice(pool)[0]
-        return str(self.rng.below(2))
+        return self._pick(self.symbols.destinations, lambda draw: draw % 2)
 
     def call_target(self):
-        if self._named(self.call_targets):
-            return self.rng.choice(self.call_targets)
-        return str(self.rng.below(CALL_LIMIT))
+        return self._pick(self.call_targets, lambda draw: draw % CALL_LIMIT)
 
     def goto_target(self):
-        if self._named(self.goto_targets):
-            return self.rng.choice(self.goto_targets)
-        return str(self.rng.below(GOTO_LIMIT))
+        return self._pick(self.goto_targets, lambda draw: draw % GOTO_LIMIT)
 
 
 # (mnemonic, operand kinds, weight): a mix like that of hand-written code for
@@ -223,15 +222,20 @@ def workload_lines(lines, symbol_count, heavy=False, words=MAX_WORDS):
         raise ValueError("at most %d words" % MAX_WORDS)
     if heavy and symbol_count < 8:
         raise ValueError("a symbol-heavy workload needs registers, constants, bits and labels")
-    rng = Random(lines * 7919 + symbol_count * 104729 + (1 if heavy else 0) + words * 31)
+    # One random sequence, started afresh for every gap and every instruction
+    # from the line count alone: workloads of one size and different symbol
+    # counts then hold the same lines, apart from the symbol names, the EQU
+    # lines and the labels.
+    base_seed = lines * 7919 + (15485863 if heavy else 0) + words * 31
+    rng = Random(base_seed)
     symbols = Symbols(symbol_count, words)
     # Labels are spread evenly over the program; the ones in reach of CALL and
     # GOTO serve as their targets.
     label_address = {}
     for i, name in enumerate(symbols.label_names):
         label_address[i * words // max(symbols.labels, 1)] = name
-    call_targets = [n for a, n in label_address.items() if a < CALL_LIMIT]
-    goto_targets = [n for a, n in label_address.items() if a < GOTO_LIMIT]
+    call_targets = [n for a, n in sorted(label_address.items()) if a < CALL_LIMIT]
+    goto_targets = [n for a, n in sorted(label_address.items()) if a < GOTO_LIMIT]
     operands = Operands(rng, symbols, heavy, call_targets, goto_targets)
     writer = InstructionWriter(rng, operands, heavy)
     filler = Filler(rng, writer)
@@ -244,19 +248,31 @@ def workload_lines(lines, symbol_count, heavy=False, words=MAX_WORDS):
         "; Written by bench/generate_workload.py; the same parameters give the same text.",
         "",
     ]
-    head.extend(symbols.equ_lines())
-    head.append("         ORG 0")
+    equ_lines = symbols.equ_lines()
     tail = ["         END"]
-    filler_count = lines - len(head) - words - len(tail)
+    fixed = len(head) + 1 + words + len(tail)
+    # The header takes as many lines as the EQU lines of the largest symbol
+    # table, comment lines standing in for missing EQU lines, where the line
+    # count leaves room for that.
+    reserved = max(len(equ_lines), len(Symbols(RESERVED_SYMBOLS, words).equ_lines()))
+    if lines - fixed - reserved < 0:
+        reserved = len(equ_lines)
+    filler_count = lines - fixed - reserved
     if filler_count < 0:
         raise ValueError("%d lines cannot hold %d symbols and %d words" % (lines, symbol_count, words))
+    head.extend(equ_lines)
+    rng.reseed(base_seed + 1)
+    head.extend("; " + comment_text(rng, 10, 60) for _ in range(reserved - len(equ_lines)))
+    head.append("         ORG 0")
 
     out = head
     gaps = words + 1
     for address in range(words + 1):
+        rng.reseed(base_seed * 1000003 + address * 2)
         out.extend(filler.lines(filler_count * (address + 1) // gaps - filler_count * address // gaps))
         if address == words:
             break
+        rng.reseed(base_seed * 1000003 + address * 2 + 1)
         comment = comment_text(rng, 5, 30) if rng.below(3) == 0 else ""
         out.append(instruction_line(label_address.get(address, ""), writer.statement(address), comment))
     out.extend(tail)
