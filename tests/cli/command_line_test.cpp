@@ -24,19 +24,27 @@ struct SourceFile {
   std::string Content;
 };
 
+void WriteFiles(const TemporaryFolder& folder, const std::vector<SourceFile>& files) {
+  for (const SourceFile& file : files) folder.Write(file.Name, file.Content);
+}
+
+// Runs korvix-asm in the folder. Colour comes from the options under test,
+// not from the caller's shell; variables given in options win.
+ProcessResult RunIn(const TemporaryFolder& folder, const std::vector<std::string>& arguments,
+                    ProcessOptions options = {}) {
+  options.WorkingFolder = folder.Path();
+  options.Environment.emplace("NO_COLOR", std::nullopt);
+  options.Environment.emplace("TERM", "xterm");
+  return RunProcess(Program, arguments, options);
+}
+
 class CommandLine : public ::testing::Test {
  protected:
   TemporaryFolder Folder;
 
-  void Write(const std::vector<SourceFile>& files) {
-    for (const SourceFile& file : files) Folder.Write(file.Name, file.Content);
-  }
+  void Write(const std::vector<SourceFile>& files) { WriteFiles(Folder, files); }
   ProcessResult Run(const std::vector<std::string>& arguments, ProcessOptions options = {}) {
-    options.WorkingFolder = Folder.Path() + "/" + options.WorkingFolder;
-    // Colour must come from the options under test, not from the caller's shell.
-    options.Environment.emplace("NO_COLOR", std::nullopt);
-    options.Environment.emplace("TERM", "xterm");
-    return RunProcess(Program, arguments, options);
+    return RunIn(Folder, arguments, std::move(options));
   }
 };
 
@@ -120,11 +128,8 @@ TEST_F(CommandLine, PrintsEachDiagnosticInTheGnuFormat) {
   for (const DiagnosticCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TemporaryFolder folder;
-    for (const SourceFile& file : c.Files) folder.Write(file.Name, file.Content);
-    ProcessOptions options;
-    options.WorkingFolder = folder.Path();
-    options.Environment.emplace("NO_COLOR", std::nullopt);
-    ProcessResult result = RunProcess(Program, {"-q", "prog.asm"}, options);
+    WriteFiles(folder, c.Files);
+    ProcessResult result = RunIn(folder, {"-q", "prog.asm"});
     EXPECT_EQ(result.StandardError, c.ExpectedError);
     EXPECT_EQ(result.Status, c.ExpectedStatus);
     EXPECT_EQ(result.StandardOutput, "");
@@ -322,11 +327,8 @@ TEST_F(CommandLine, InputOutputFailuresEndWithStatus2) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TemporaryFolder folder;
-    for (const SourceFile& file : c.Files) folder.Write(file.Name, file.Content);
-    ProcessOptions options;
-    options.WorkingFolder = folder.Path();
-    options.Environment.emplace("NO_COLOR", "1");
-    ProcessResult result = RunProcess(Program, c.Arguments, options);
+    WriteFiles(folder, c.Files);
+    ProcessResult result = RunIn(folder, c.Arguments);
     EXPECT_EQ(result.StandardError, c.ExpectedError);
     EXPECT_EQ(result.Status, 2);
     EXPECT_EQ(result.StandardOutput, "");
@@ -362,9 +364,7 @@ TEST_F(CommandLine, IncludeSearchOrder) {
     for (size_t i = c.FirstPlace; i < places.size(); ++i) {
       folder.Write(places[i].Folder + "/defs.inc", "VALUE   EQU " + places[i].Value + "\n");
     }
-    ProcessOptions options;
-    options.WorkingFolder = folder.Path();
-    ProcessResult result = RunProcess(Program, {"-M", "-I", "inc1", "-I", "inc2", "src/prog.asm"}, options);
+    ProcessResult result = RunIn(folder, {"-M", "-I", "inc1", "-I", "inc2", "src/prog.asm"});
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.StandardOutput, "src/prog.lst src/prog.hex: src/prog.asm \\\n  " + c.Found + "\n");
     EXPECT_NE(folder.Read("src/prog.lst").find("0000:" + c.Word + "              MOVLW VALUE\r\n"),
