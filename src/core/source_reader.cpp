@@ -7,6 +7,8 @@
 namespace korvix {
 namespace {
 
+static_assert(MaxIncludeDepth >= 2, "the main file must be able to include");
+
 // Keeps SourceStack in step with the files being read, also when a failure
 // leaves a file early.
 class SourceLevel {
@@ -22,13 +24,22 @@ class SourceLevel {
   AssemblerState& state_;
 };
 
+// Thrown after an INCLUDE that the depth limit stopped, and caught in the main
+// file: the files of the chain are left at once. Such a chain is as a rule a
+// file that includes itself; were the rest of each file read, every further
+// INCLUDE line in it would run the whole chain again, and a file that includes
+// itself twice would be read billions of times.
+struct IncludeChainStopped {};
+
 void ProcessLine(AssemblerState& state, std::string_view line) {
   ++state.SourceStack.back().Line;
   state.ListingPrefix = BlankListingPrefix;
   SplitLine(state, line);
   ProcessStatement(state);
   // A file that includes itself, directly or through others, stops here.
-  if (!state.PendingInclude.empty() && state.SourceStack.size() >= static_cast<size_t>(MaxIncludeDepth)) {
+  const bool tooDeep =
+      !state.PendingInclude.empty() && state.SourceStack.size() >= static_cast<size_t>(MaxIncludeDepth);
+  if (tooDeep) {
     state.PendingInclude.clear();
     ReportError(state, "INCLUDE nested too deeply");
   }
@@ -39,10 +50,16 @@ void ProcessLine(AssemblerState& state, std::string_view line) {
     ++state.LineCount;
     state.Window->SetLabelText(Label::LineCount, DecimalText(state.LineCount));
   }
+  if (tooDeep) throw IncludeChainStopped{};
   if (!state.PendingInclude.empty()) {
     std::string included = std::move(state.PendingInclude);
     state.PendingInclude.clear();
-    AssembleSource(state, included);
+    if (state.SourceStack.size() > 1) return AssembleSource(state, included);
+    try {
+      AssembleSource(state, included);
+    } catch (const IncludeChainStopped&) {
+      // The main file goes on with its next line.
+    }
   }
 }
 
