@@ -151,11 +151,14 @@ const std::string ThousandDigitLines[] = {
     "        MOVLW " + std::string(997, '0') + "255",  // MOVLW 255: CFF
 };
 
+// Mostly lines that end early in the dispatcher, with an EQU now and then:
+// the count of lines is the point, and the suite must stay fast under the
+// sanitizers.
 std::string MillionLineSource() {
-  const std::string kinds[] = {"; a line of comment\r\n", "\r\n", "X       EQU 1 + 2\r\n", "        LIST\r\n"};
+  const std::string kinds[] = {"; a line of comment\r\n", "\r\n", "        LIST\r\n", "   ; indented\r\n"};
   std::string text;
-  text.reserve(12'000'000);
-  for (int i = 0; i < 1'000'000; ++i) text += kinds[i % 4];
+  text.reserve(20'000'000);
+  for (int i = 0; i < 1'000'000; ++i) text += i % 1000 == 999 ? "X       EQU 1 + 2\r\n" : kinds[i % 4];
   return text;
 }
 
@@ -275,15 +278,16 @@ const HostileCase Cases[] = {
      }},
     {"HundredThousandIncludesOfOneFile",
      [] {
-       return Sources{{"prog.asm", Repeat("        INCLUDE \"small.inc\"\r\n", 100'000)}, {"small.inc", "N EQU 1\r\n"}};
+       return Sources{{"prog.asm", Repeat("        INCLUDE \"small.inc\"\r\n", 100'000)},
+                      {"small.inc", "        LIST\r\n"}};
      },
      0, [] { return Messages{}; }, "200000", EndRecord, 2,
      [](const std::vector<std::string>& lines) {
-       ASSERT_EQ(lines.size(), 2u + 200'000 + 2);
+       ASSERT_EQ(lines.size(), 2u + 200'000 + 1);
        EXPECT_EQ(lines[2], Blanks + "        INCLUDE \"small.inc\"");
-       EXPECT_EQ(lines[3], Blanks + "N EQU 1");
-       EXPECT_EQ(lines[200'001], Blanks + "N EQU 1");
-       EXPECT_EQ(lines.back(), "     0001H  1      N");
+       EXPECT_EQ(lines[3], Blanks + "        LIST");
+       EXPECT_EQ(lines[200'001], Blanks + "        LIST");
+       EXPECT_EQ(lines.back(), "EQUATED VALUES:");
      }},
     {"FileThatIncludesItselfTwice",
      [] {
@@ -343,7 +347,8 @@ const HostileCase Cases[] = {
      [](const std::vector<std::string>& lines) {
        ASSERT_EQ(lines.size(), 2u + 1'000'000 + 2);
        EXPECT_EQ(lines[2], Blanks + "; a line of comment");
-       EXPECT_EQ(lines[1'000'001], Blanks + "        LIST");
+       EXPECT_EQ(lines[1'000'000], Blanks + "        LIST");
+       EXPECT_EQ(lines[1'000'001], Blanks + "X       EQU 1 + 2");
        EXPECT_EQ(lines.back(), "     0003H  3      X");
      }},
 };
@@ -401,6 +406,7 @@ TEST_P(HostileInput, FinishesWithTheReportsOfTheRules) {
   }
 #else
   (void)growth;
+  (void)inputBytes;
 #endif
 }
 
@@ -413,15 +419,16 @@ int OpenDescriptors() {
   return count;
 }
 
-// The disk has real descriptors to lose: 100,000 INCLUDE lines read the small
-// file 200,000 times, and a file that includes itself opens 32 levels twice.
+// The disk has real descriptors to lose: 20,000 INCLUDE lines read the small
+// file 40,000 times, so one descriptor lost per file would show as thousands,
+// and a file that includes itself opens 32 levels twice.
 TEST(HostileInputOnDisk, IncludesLeaveNoDescriptorOpen) {
   std::string pattern = (fs::temp_directory_path() / "korvix-hostile-XXXXXX").string();
   const fs::path folder = ::mkdtemp(pattern.data());
   const std::string small = (folder / "small.inc").string();
   const std::string self = (folder / "self.asm").string();
-  std::ofstream(folder / "prog.asm", std::ios::binary) << Repeat("        INCLUDE \"" + small + "\"\r\n", 100'000);
-  std::ofstream(small, std::ios::binary) << "N EQU 1\r\n";
+  std::ofstream(folder / "prog.asm", std::ios::binary) << Repeat("        INCLUDE \"" + small + "\"\r\n", 20'000);
+  std::ofstream(small, std::ios::binary) << "        LIST\r\n";
   std::ofstream(self, std::ios::binary) << Repeat("        INCLUDE \"" + self + "\"\r\n", 2);
 
   struct Run {
@@ -429,7 +436,7 @@ TEST(HostileInputOnDisk, IncludesLeaveNoDescriptorOpen) {
     int32_t Errors;
     std::string LineCount;
   };
-  for (const Run& run : {Run{"prog.asm", 0, "200000"}, Run{"self.asm", 2, "0"}}) {
+  for (const Run& run : {Run{"prog.asm", 0, "40000"}, Run{"self.asm", 2, "0"}}) {
     SCOPED_TRACE(run.Source);
     DiskFileAccess disk;
     testing::RecordingWindow window;
