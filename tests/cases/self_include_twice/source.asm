@@ -1,0 +1,3 @@
+; includes itself twice
+        INCLUDE "source.asm"
+        INCLUDE "source.asm"
