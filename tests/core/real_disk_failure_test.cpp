@@ -81,6 +81,20 @@ const Case Cases[] = {
      },
      "prog.asm", "cannot create \"@/prog.hex.tmp\": Is a directory", NopListing, true,
      [](const fs::path& dir) { fs::remove(dir / "prog.hex.tmp"); }},
+    // /dev/full takes every open and fails every write, as a full disk does.
+    {"ListingOnAFullDisk",
+     [](const fs::path& dir) {
+       WriteFile(dir / "prog.asm", NopSource);
+       fs::create_symlink("/dev/full", dir / "prog.lst");
+     },
+     "prog.asm", "cannot write \"@/prog.lst\": No space left on device", "-", true,
+     [](const fs::path& dir) { fs::remove(dir / "prog.lst"); }},
+    {"HexFileOnAFullDisk",
+     [](const fs::path& dir) {
+       WriteFile(dir / "prog.asm", NopSource);
+       fs::create_symlink("/dev/full", dir / "prog.hex.tmp");
+     },
+     "prog.asm", "cannot write \"@/prog.hex.tmp\": No space left on device", NopListing, true, nullptr},
     {"SourceIsAFolder", [](const fs::path& dir) { Folder(dir / "prog.asm"); }, "prog.asm",
      "cannot open \"@/prog.asm\": Is a directory", PassOneHeader, false,
      [](const fs::path& dir) {
@@ -137,13 +151,14 @@ class RealDiskFailure : public ::testing::TestWithParam<Case> {
     return {};
   }
 
-  // Name and content of every file in the folder and below it, but prog.lst.
-  std::map<std::string, std::string> FilesOtherThanTheListing() const {
+  // Name and content of every file in the folder and below it, but the
+  // listing and the temporary HEX file, which belong to the run.
+  std::map<std::string, std::string> FilesNotOwnedByTheRun() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
-      const std::string name = fs::relative(entry.path(), folder_).string();
-      if (name == "prog.lst") continue;
-      files[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "(folder)";
+      const std::string name = entry.path().lexically_relative(folder_).string();
+      if (name == "prog.lst" || name == "prog.hex.tmp") continue;
+      files[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "(not a file)";
     }
     return files;
   }
@@ -158,12 +173,15 @@ TEST_P(RealDiskFailure, EndsTheRunWithTheFailureAndKeepsTheEarlierFiles) {
   const Case& c = GetParam();
   WriteFile(folder_ / "prog.hex", EarlierHex);
   c.Shape(folder_);
-  const std::map<std::string, std::string> before = FilesOtherThanTheListing();
+  const std::map<std::string, std::string> before = FilesNotOwnedByTheRun();
   const int descriptors = OpenDescriptors();
 
   EXPECT_EQ(Run(c.Source), WithFolder(c.Failure, folder_.string()));
   EXPECT_EQ(OpenDescriptors(), descriptors) << "a file was left open";
-  EXPECT_EQ(FilesOtherThanTheListing(), before) << "a file other than the listing was made or changed";
+  EXPECT_EQ(FilesNotOwnedByTheRun(), before) << "a file other than the listing was made or changed";
+  const fs::file_type temporary = fs::symlink_status(folder_ / "prog.hex.tmp").type();
+  EXPECT_TRUE(temporary == fs::file_type::not_found || temporary == fs::file_type::directory)
+      << "a temporary file was left behind";
   if (c.Listing == "-") {
     EXPECT_FALSE(fs::is_regular_file(folder_ / "prog.lst"));
   } else {
