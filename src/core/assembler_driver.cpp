@@ -6,6 +6,7 @@
 #include "output/hex_writer.h"
 #include "output/listing.h"
 #include "statements/statement_dispatcher.h"
+#include "statements/symbol_table.h"
 
 namespace korvix {
 
@@ -29,6 +30,7 @@ void ResetAssembler(AssemblerState& state) {
     state.SymbolNames[slot].assign(1, ' ');
     state.SymbolValues[slot] = 0;
   }
+  ForgetSymbolIndex(state);
   for (int level = ConditionLevelCount; level >= 1; --level) state.ConditionFlags[level] = true;
   state.ConditionDepth = 0;
   state.LocationCounter = 0;

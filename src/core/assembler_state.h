@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/file_access.h"
@@ -86,6 +87,12 @@ struct AssemblerState {
   std::vector<SourcePosition> SourceStack;  // outermost file first
   std::vector<PredefinedSymbol> PredefinedSymbols;
   int32_t WarningCount = 0;
+  // An index of the symbol slots: upper-cased name to its slot, for the slots
+  // 1..IndexedSymbolSlots. The slots stay the truth (statements/symbol_table.h).
+  std::unordered_map<std::string, int32_t> SymbolIndex;
+  int32_t IndexedSymbolSlots = 0;
+  std::string SymbolKey;  // reused for lookups, so a search allocates nothing
+  std::string EvaluationScratch;
 
   AssemblerState();
 };

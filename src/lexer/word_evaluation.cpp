@@ -1,5 +1,7 @@
 #include "lexer/word_evaluation.h"
 
+#include "statements/symbol_table.h"
+
 #include <string>
 
 #include "output/listing.h"
@@ -61,11 +63,13 @@ int32_t NumberValue(AssemblerState& state, std::string_view word, int radix) {
 
 int32_t SymbolValue(AssemblerState& state, std::string_view word) {
   // Names are stored upper-cased and fill the slots from 1 without a gap.
-  for (int slot = 1; slot <= SymbolCapacity; ++slot) {
-    const std::string& name = state.SymbolNames[slot];
-    if (name == FreeSymbolSlot) break;
-    if (EqualsUpperCased(word, name)) return state.SymbolValues[slot];
+  std::string& upperName = state.EvaluationScratch;
+  upperName.assign(word);
+  for (char& c : upperName) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+  const SymbolSearch search = SearchSymbolTable(state, upperName);
+  if (search.End == SymbolSearchEnd::AtName) return state.SymbolValues[search.Slot];
   std::string message = "unrecognized word:";
   message += word;
   ReportError(state, message);

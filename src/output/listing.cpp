@@ -1,5 +1,7 @@
 #include "output/listing.h"
 
+#include "statements/symbol_table.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -125,6 +127,7 @@ void WriteSymbolTable(AssemblerState& state) {
     state.SymbolNames[slot] = std::move(symbols[static_cast<size_t>(slot - 1)].first);
     state.SymbolValues[slot] = symbols[static_cast<size_t>(slot - 1)].second;
   }
+  ForgetSymbolIndex(state);
   WriteListingLine(state, "EQUATED VALUES:");
   for (int slot = 1; slot <= used; ++slot) {
     WriteListingLine(state, SymbolLine(state.SymbolNames[slot], state.SymbolValues[slot]));

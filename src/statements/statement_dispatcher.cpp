@@ -8,26 +8,22 @@
 #include "statements/instruction_encoder.h"
 #include "statements/instruction_table.h"
 #include "statements/mnemonic_translation.h"
+#include "statements/symbol_table.h"
 
 namespace korvix {
 namespace {
 
-enum class SearchEnd { AtName, AtFreeSlot, TableFull };
-
-// Walks SymbolCursor up from slot 1 to the slot holding the upper-cased name
-// or to the first free slot, whichever comes first.
-SearchEnd SearchSymbol(AssemblerState& state, std::string_view upperName) {
-  for (state.SymbolCursor = 1;; ++state.SymbolCursor) {
-    const std::string& name = state.SymbolNames[state.SymbolCursor];
-    if (name == FreeSymbolSlot) return SearchEnd::AtFreeSlot;
-    if (name == upperName) return SearchEnd::AtName;
-    if (state.SymbolCursor == SymbolCapacity) return SearchEnd::TableFull;
-  }
+// Leaves SymbolCursor where a walk up from slot 1 stops for the upper-cased
+// name: at its slot, at the first free slot, or at the last slot of a full table.
+SymbolSearchEnd SearchSymbol(AssemblerState& state, std::string_view upperName) {
+  const SymbolSearch search = SearchSymbolTable(state, upperName);
+  state.SymbolCursor = search.Slot;
+  return search.End;
 }
 
 bool IsDefined(AssemblerState& state, std::string_view name) {
   if (name.empty()) return false;
-  return SearchSymbol(state, UpperCase(name)) == SearchEnd::AtName;
+  return SearchSymbol(state, UpperCase(name)) == SymbolSearchEnd::AtName;
 }
 
 bool IsOperatorWord(const std::string& word) { return word == "&" || word == "|" || word == "+" || word == "-"; }
@@ -184,12 +180,11 @@ void ProcessStatement(AssemblerState& state) {
 
 void DefineSymbol(AssemblerState& state, std::string_view name, int32_t value) {
   std::string upperName = UpperCase(name);
-  if (SearchSymbol(state, upperName) == SearchEnd::TableFull) {
+  if (SearchSymbol(state, upperName) == SymbolSearchEnd::TableFull) {
     ReportError(state, "symbol table full");
     return;
   }
-  state.SymbolNames[state.SymbolCursor] = std::move(upperName);
-  state.SymbolValues[state.SymbolCursor] = value;
+  StoreSymbol(state, state.SymbolCursor, upperName, value);
 }
 
 }  // namespace korvix
