@@ -21,8 +21,6 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import generate_workload  # noqa: E402
 
 GENERATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "generate_workload.py")
 TIME = "/usr/bin/time"
@@ -267,6 +265,16 @@ def gpasm_version():
     return words[0] if words else "(version unknown)"
 
 
+def source_version():
+    """The commit being timed, and whether the core differs from it."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    head = subprocess.run(["git", "-C", root, "rev-parse", "--short", "HEAD"], capture_output=True, text=True)
+    dirty = subprocess.run(["git", "-C", root, "status", "--porcelain", "--", "src"], capture_output=True, text=True)
+    if head.returncode != 0:
+        return "(not a git checkout)"
+    return head.stdout.strip() + (" with uncommitted changes in src/" if dirty.stdout.strip() else "")
+
+
 def machine_description():
     model = platform.processor() or platform.machine()
     try:
@@ -354,6 +362,7 @@ def report(table, skipped, startup, args, elapsed):
     out = []
     out.append("Whole-program benchmark, %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"))
     out.append("Machine: %s" % machine_description())
+    out.append("Source: %s" % source_version())
     out.append("korvix-asm: full job (listing and HEX file); gpasm %s; awk is %s" % (
         gpasm_version(),
         os.path.realpath(shutil.which("awk"))))
