@@ -1,5 +1,7 @@
 #include "core/source_reader.h"
 
+#include <charconv>
+
 #include "lexer/line_splitter.h"
 #include "output/listing.h"
 #include "statements/statement_dispatcher.h"
@@ -34,7 +36,9 @@ struct IncludeChainStopped {};
 void ProcessLine(AssemblerState& state, std::string_view line) {
   ++state.SourceStack.back().Line;
   state.ListingPrefix = BlankListingPrefix;
-  SplitLine(state, line);
+  // A skipped region only looks for IFDEF, IFNDEF, ELSE and ENDIF, and at
+  // the name after IFDEF: two words are all such a line needs.
+  SplitLine(state, line, InSkippedRegion(state) ? 2 : WordSlotCount);
   ProcessStatement(state);
   // A file that includes itself, directly or through others, stops here.
   const bool tooDeep =
@@ -48,7 +52,9 @@ void ProcessLine(AssemblerState& state, std::string_view line) {
   }
   if (state.PassNumber == 2) {
     ++state.LineCount;
-    state.Window->SetLabelText(Label::LineCount, DecimalText(state.LineCount));
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof digits, state.LineCount);
+    state.Window->SetLabelText(Label::LineCount, std::string_view(digits, static_cast<size_t>(written.ptr - digits)));
   }
   if (tooDeep) throw IncludeChainStopped{};
   if (!state.PendingInclude.empty()) {

@@ -1,5 +1,8 @@
 #include "lexer/line_splitter.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace korvix {
 namespace {
 
@@ -28,17 +31,33 @@ size_t AppendQuotedStretch(std::string& word, std::string_view line, size_t open
   return std::string_view::npos;
 }
 
+// Empties the 40 slots. Only a few hold a word, and which ones changes from
+// line to line: the filled slots are gathered into a bit mask without a
+// branch per slot, and only those are touched.
+void ClearWordSlots(AssemblerState& state) {
+  static_assert(WordSlotCount < 64, "one bit per slot");
+  uint64_t filled = 0;
+  for (int slot = 1; slot <= WordSlotCount; ++slot) {
+    filled |= static_cast<uint64_t>(!state.LineWords[slot].empty()) << slot;
+  }
+  while (filled != 0) {
+    state.LineWords[std::countr_zero(filled)].clear();
+    filled &= filled - 1;
+  }
+}
+
 }  // namespace
 
-void SplitLine(AssemblerState& state, std::string_view line) {
-  for (int slot = 1; slot <= WordSlotCount; ++slot) state.LineWords[slot].clear();
+void SplitLine(AssemblerState& state, std::string_view line, int wordLimit) {
+  if (wordLimit > WordSlotCount) wordLimit = WordSlotCount;
+  ClearWordSlots(state);
 
   // The word is built in place in the slot it will occupy, so that the slots
   // keep their capacity from line to line and a stored word is never copied.
   int slot = 1;
   bool wordStarted = false;
   size_t i = 0;
-  while (slot <= WordSlotCount) {
+  while (slot <= wordLimit) {
     // The end of the line ends the last word as a comment would.
     const char c = i < line.size() ? line[i] : ';';
     std::string& word = state.LineWords[slot];

@@ -28,13 +28,6 @@ bool IsDefined(AssemblerState& state, std::string_view name) {
 
 bool IsOperatorWord(const std::string& word) { return word == "&" || word == "|" || word == "+" || word == "-"; }
 
-bool InSkippedRegion(const AssemblerState& state) {
-  for (int level = 1; level <= ConditionLevelCount; ++level) {
-    if (!state.ConditionFlags[level]) return true;
-  }
-  return false;
-}
-
 void OpenConditionLevel(AssemblerState& state, bool assembleWhenDefined) {
   if (++state.ConditionDepth > ConditionLevelCount) {
     ReportError(state, "too many nested IFDEF/IFNDEF levels");
@@ -149,6 +142,13 @@ void ProcessInstructionStatement(AssemblerState& state) {
 }
 
 }  // namespace
+
+bool InSkippedRegion(const AssemblerState& state) {
+  for (int level = 1; level <= ConditionLevelCount; ++level) {
+    if (!state.ConditionFlags[level]) return true;
+  }
+  return false;
+}
 
 void ProcessStatement(AssemblerState& state) {
   state.TranslationText.clear();
