@@ -15,7 +15,8 @@ using Words = std::array<std::string, WordSlotCount + 1>;
 // quoted stretch ends a started word, a quote character opens a stretch that
 // only the same character closes, the double quote never enters a word. A
 // line that ends inside a stretch keeps its unfinished word, without the ";".
-Words ModelSplit(std::string_view line) {
+// The scan ends after wordLimit words.
+Words ModelSplit(std::string_view line, int wordLimit) {
   Words words;
   const std::string text = std::string(line) + ";";
   int slot = 1;
@@ -23,7 +24,7 @@ Words ModelSplit(std::string_view line) {
   bool started = false;
   bool inQuote = false;
   char quote = 0;
-  for (size_t i = 0; i < text.size() && slot <= WordSlotCount; ++i) {
+  for (size_t i = 0; i < text.size() && slot <= wordLimit; ++i) {
     const char c = text[i];
     if (inQuote) {
       if (i == line.size()) {
@@ -61,12 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvix::fuzzing;
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   RoutineBench bench;
-  // Words of an earlier line must not show through.
-  for (int slot = 1; slot <= WordSlotCount; ++slot) bench.State->LineWords[slot] = "stale";
-  SplitLine(*bench.State, line);
-  const Words expected = ModelSplit(line);
-  for (int slot = 1; slot <= WordSlotCount; ++slot) {
-    Require(bench.State->LineWords[slot] == expected[slot], "SplitLine fills the slots as the rules say");
+  // All 40 words, and the two that a line in a skipped region needs.
+  for (const int wordLimit : {WordSlotCount, 2}) {
+    // Words of an earlier line must not show through.
+    for (int slot = 1; slot <= WordSlotCount; ++slot) bench.State->LineWords[slot] = "stale";
+    if (wordLimit == WordSlotCount) {
+      SplitLine(*bench.State, line);
+    } else {
+      SplitLine(*bench.State, line, wordLimit);
+    }
+    const Words expected = ModelSplit(line, wordLimit);
+    for (int slot = 1; slot <= WordSlotCount; ++slot) {
+      Require(bench.State->LineWords[slot] == expected[slot], "SplitLine fills the slots as the rules say");
+    }
   }
   Require(bench.State->ErrorCount == 0 && bench.Listing().empty(), "the splitter reports nothing");
   return 0;
