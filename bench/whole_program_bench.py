@@ -369,6 +369,8 @@ def report(table, skipped, startup, args, elapsed):
     out.append("Median wall time of the timed runs after one warm-up run each (CPU: median user + system time,"
                " 10 ms steps); peak = largest maximum RSS; MB = 10^6 bytes.")
     out.append("")
+    out.append("## Times")
+    out.append("")
     out.append("| workload | lines | MB | tool | runs | median | CPU | lines/s | MB/s | peak MB |")
     out.append("|---|---:|---:|---|---:|---:|---:|---:|---:|---:|")
     for workload, results in table:
@@ -381,6 +383,8 @@ def report(table, skipped, startup, args, elapsed):
             if name == workload.name:
                 out.append("| %s | %d | %.1f | %s | – | skipped: %s | | | | |" % (
                     workload.name, workload.lines, workload.size / MB, tool, reason))
+    out.append("")
+    out.append("## Ratios")
     out.append("")
     out.append("Ratios of median wall times, measured in this run (below 1: korvix-asm is faster):")
     out.append("")
@@ -397,7 +401,9 @@ def report(table, skipped, startup, args, elapsed):
         out.append("| %s | %s | %s | %s | %s | %s |" % (
             workload.name, ratio("gpasm NOLIST"), multiple, ratio("gpasm listing"), ratio("awk"), ratio("wc -l")))
     out.append("")
-    out.append("Process start, whole small jobs (%d runs each):" % len(startup["/bin/true"].wall))
+    out.append("## Process start")
+    out.append("")
+    out.append("Whole small jobs (%d runs each):" % len(startup["/bin/true"].wall))
     out.append("")
     out.append("| process | median | minus /bin/true | peak MB |")
     out.append("|---|---:|---:|---:|")
@@ -406,7 +412,7 @@ def report(table, skipped, startup, args, elapsed):
         out.append("| %s | %.2f ms | %+.2f ms | %.1f |" % (name, m.median() * 1000, (m.median() - floor) * 1000,
                                                          m.peak_bytes() / MB))
     out.append("")
-    out.append("Targets:")
+    out.append("## Targets")
     out.append("")
     for line in targets(table, startup, args):
         out.append(line)
