@@ -87,6 +87,7 @@ void FillWords(AssemblerState& state, const std::vector<std::string>& words) {
       state.LineWords[slot].clear();
     }
   }
+  state.WordSlotsInUse = WordSlotCount;
 }
 
 // FoldExpressions rewrites the slots, so every iteration fills them again;

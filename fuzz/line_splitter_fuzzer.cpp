@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const int wordLimit : {WordSlotCount, 2}) {
     // Words of an earlier line must not show through.
     for (int slot = 1; slot <= WordSlotCount; ++slot) bench.State->LineWords[slot] = "stale";
+    bench.State->WordSlotsInUse = WordSlotCount;
     if (wordLimit == WordSlotCount) {
       SplitLine(*bench.State, line);
     } else {

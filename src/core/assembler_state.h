@@ -92,6 +92,10 @@ struct AssemblerState {
   std::unordered_map<std::string, int32_t> SymbolIndex;
   int32_t IndexedSymbolSlots = 0;
   std::string SymbolKey;  // reused for lookups, so a search allocates nothing
+  // Every word slot above this one is empty, so that SplitLine need not look
+  // at all 40 for each line. Code that fills a slot above it, other than
+  // SplitLine and the rewrite of slots 1..3, must raise it.
+  int32_t WordSlotsInUse = WordSlotCount;
   std::string EvaluationScratch;
 
   AssemblerState();

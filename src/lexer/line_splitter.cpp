@@ -1,7 +1,6 @@
 #include "lexer/line_splitter.h"
 
-#include <bit>
-#include <cstdint>
+#include <algorithm>
 
 namespace korvix {
 namespace {
@@ -31,19 +30,13 @@ size_t AppendQuotedStretch(std::string& word, std::string_view line, size_t open
   return std::string_view::npos;
 }
 
-// Empties the 40 slots. Only a few hold a word, and which ones changes from
-// line to line: the filled slots are gathered into a bit mask without a
-// branch per slot, and only those are touched.
+// The translation of an alternative mnemonic writes slots 1..3 whatever the
+// line held, without raising WordSlotsInUse.
+constexpr int RewrittenWordSlots = 3;
+
 void ClearWordSlots(AssemblerState& state) {
-  static_assert(WordSlotCount < 64, "one bit per slot");
-  uint64_t filled = 0;
-  for (int slot = 1; slot <= WordSlotCount; ++slot) {
-    filled |= static_cast<uint64_t>(!state.LineWords[slot].empty()) << slot;
-  }
-  while (filled != 0) {
-    state.LineWords[std::countr_zero(filled)].clear();
-    filled &= filled - 1;
-  }
+  const int last = std::max(state.WordSlotsInUse, RewrittenWordSlots);
+  for (int slot = 1; slot <= last; ++slot) state.LineWords[slot].clear();
 }
 
 }  // namespace
@@ -80,6 +73,8 @@ void SplitLine(AssemblerState& state, std::string_view line, int wordLimit) {
       wordStarted = true;
     }
   }
+  // The scan stopped at or before this slot; the ones above were emptied.
+  state.WordSlotsInUse = std::min(slot, WordSlotCount);
 }
 
 }  // namespace korvix

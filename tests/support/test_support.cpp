@@ -21,6 +21,7 @@ void Bench::SetWords(const std::vector<std::string>& words) {
     size_t index = static_cast<size_t>(slot - 1);
     State->LineWords[slot] = index < words.size() ? words[index] : std::string();
   }
+  State->WordSlotsInUse = WordSlotCount;
 }
 
 RunResult AssembleInMemory(const std::string& source,
