@@ -1,6 +1,7 @@
 // SplitLine against a plain model of the splitting rules, on any bytes.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fuzz_support.h"
@@ -76,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int slot = 1; slot <= WordSlotCount; ++slot) {
       Require(bench.State->LineWords[slot] == expected[slot], "SplitLine fills the slots as the rules say");
     }
+  }
+  // Skipped regions look at the first word without cutting the line.
+  const std::optional<std::string_view> first = PlainFirstWord(line);
+  if (first) {
+    SplitLine(*bench.State, line);
+    Require(bench.State->LineWords[1] == *first, "PlainFirstWord gives the word of slot 1");
   }
   Require(bench.State->ErrorCount == 0 && bench.Listing().empty(), "the splitter reports nothing");
   return 0;

@@ -33,12 +33,24 @@ class SourceLevel {
 // itself twice would be read billions of times.
 struct IncludeChainStopped {};
 
+// A skipped region only looks for IFDEF, IFNDEF, ELSE and ENDIF, and at the
+// name after IFDEF: two words are all such a line needs. A line that starts
+// with any other word ends its statement at once, so it is not cut at all
+// and its words stay empty, which makes most of a skipped region cost no
+// more than finding its line ends.
+int SkippedLineWordLimit(std::string_view line) {
+  const std::optional<std::string_view> first = PlainFirstWord(line);
+  if (!first) return 2;
+  for (const std::string_view keyword : {"IFDEF", "IFNDEF", "ELSE", "ENDIF"}) {
+    if (EqualsUpperCased(*first, keyword)) return 2;
+  }
+  return 0;
+}
+
 void ProcessLine(AssemblerState& state, std::string_view line) {
   ++state.SourceStack.back().Line;
   state.ListingPrefix = BlankListingPrefix;
-  // A skipped region only looks for IFDEF, IFNDEF, ELSE and ENDIF, and at
-  // the name after IFDEF: two words are all such a line needs.
-  SplitLine(state, line, InSkippedRegion(state) ? 2 : WordSlotCount);
+  SplitLine(state, line, InSkippedRegion(state) ? SkippedLineWordLimit(line) : WordSlotCount);
   ProcessStatement(state);
   // A file that includes itself, directly or through others, stops here.
   const bool tooDeep =

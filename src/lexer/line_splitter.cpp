@@ -77,4 +77,15 @@ void SplitLine(AssemblerState& state, std::string_view line, int wordLimit) {
   state.WordSlotsInUse = std::min(slot, WordSlotCount);
 }
 
+std::optional<std::string_view> PlainFirstWord(std::string_view line) {
+  size_t start = 0;
+  while (start < line.size() && IsSeparator(line[start]) && line[start] != ';') ++start;
+  size_t end = start;
+  while (end < line.size() && !IsSeparator(line[end])) {
+    if (IsQuoteCharacter(line[end])) return std::nullopt;
+    ++end;
+  }
+  return line.substr(start, end - start);
+}
+
 }  // namespace korvix

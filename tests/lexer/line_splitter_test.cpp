@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,47 @@ TEST(SplitLine, ReadsNothingBeyondTheLine) {
   EXPECT_EQ(Slots(state), Padded({"MOVLW", "'ab"}));
   SplitLine(state, std::string_view(buffer).substr(0, 7));
   EXPECT_EQ(Slots(state), Padded({"MOVLW", "'"}));
+}
+
+// The translation of alternative mnemonics writes slots 1..3 behind the
+// splitter's back; the next line must not see those words.
+TEST(SplitLine, EmptiesTheRewrittenSlotsAfterAShortLine) {
+  AssemblerState state;
+  SplitLine(state, "SKIP");
+  state.LineWords[1] = "BTFSC";
+  state.LineWords[2] = "PCL";
+  state.LineWords[3] = "7";
+  SplitLine(state, "NOP");
+  EXPECT_EQ(Slots(state), Padded({"NOP"}));
+}
+
+TEST(PlainFirstWord, GivesTheFirstWordUnlessAQuoteStandsInIt) {
+  struct WordCase {
+    std::string line;
+    std::optional<std::string> word;
+  };
+  const std::vector<WordCase> cases = {
+      {"IFDEF X", "IFDEF"},
+      {" ,.else; c", "else"},
+      {"ENDIF", "ENDIF"},
+      {"", ""},
+      {"  ; only a comment", ""},
+      {";IFDEF", ""},
+      {"\tENDIF", "\tENDIF"},
+      {"IF\"DEF\" X", std::nullopt},
+      {"'A' MOVLW", std::nullopt},
+      {"  END'IF", std::nullopt},
+      {"MOVLW 'A'", "MOVLW"},
+  };
+  AssemblerState state;
+  for (const WordCase& c : cases) {
+    const std::optional<std::string_view> word = PlainFirstWord(c.line);
+    EXPECT_EQ(word.has_value(), c.word.has_value()) << "line: " << c.line;
+    if (!word || !c.word) continue;
+    EXPECT_EQ(*word, *c.word) << "line: " << c.line;
+    SplitLine(state, c.line);
+    EXPECT_EQ(state.LineWords[1], *c.word) << "line: " << c.line;
+  }
 }
 
 }  // namespace
