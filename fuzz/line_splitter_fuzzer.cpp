@@ -1,7 +1,6 @@
 // SplitLine against a plain model of the splitting rules, on any bytes.
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "fuzz_support.h"
@@ -78,11 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(bench.State->LineWords[slot] == expected[slot], "SplitLine fills the slots as the rules say");
     }
   }
-  // Skipped regions look at the first word without cutting the line.
-  const std::optional<std::string_view> first = PlainFirstWord(line);
-  if (first) {
+  // Skipped regions look at the first character of the first word only.
+  if (!FirstWordMayBeginWith(line, "IE")) {
     SplitLine(*bench.State, line);
-    Require(bench.State->LineWords[1] == *first, "PlainFirstWord gives the word of slot 1");
+    const std::string& first = bench.State->LineWords[1];
+    const bool beginsWithLetter = !first.empty() && std::string_view("IEie").find(first[0]) != std::string_view::npos;
+    Require(!beginsWithLetter, "FirstWordMayBeginWith gives false only when slot 1 begins otherwise");
   }
   Require(bench.State->ErrorCount == 0 && bench.Listing().empty(), "the splitter reports nothing");
   return 0;

@@ -34,18 +34,11 @@ class SourceLevel {
 struct IncludeChainStopped {};
 
 // A skipped region only looks for IFDEF, IFNDEF, ELSE and ENDIF, and at the
-// name after IFDEF: two words are all such a line needs. A line that starts
-// with any other word ends its statement at once, so it is not cut at all
-// and its words stay empty, which makes most of a skipped region cost no
-// more than finding its line ends.
-int SkippedLineWordLimit(std::string_view line) {
-  const std::optional<std::string_view> first = PlainFirstWord(line);
-  if (!first) return 2;
-  for (const std::string_view keyword : {"IFDEF", "IFNDEF", "ELSE", "ENDIF"}) {
-    if (EqualsUpperCased(*first, keyword)) return 2;
-  }
-  return 0;
-}
+// name after IFDEF: two words are all such a line needs. A line whose first
+// word cannot be one of them ends its statement at once, so it is not cut at
+// all and its words stay empty; most of a skipped region then costs no more
+// than finding its line ends.
+int SkippedLineWordLimit(std::string_view line) { return FirstWordMayBeginWith(line, "IE") ? 2 : 0; }
 
 void ProcessLine(AssemblerState& state, std::string_view line) {
   ++state.SourceStack.back().Line;

@@ -77,15 +77,14 @@ void SplitLine(AssemblerState& state, std::string_view line, int wordLimit) {
   state.WordSlotsInUse = std::min(slot, WordSlotCount);
 }
 
-std::optional<std::string_view> PlainFirstWord(std::string_view line) {
+bool FirstWordMayBeginWith(std::string_view line, std::string_view upperLetters) {
   size_t start = 0;
   while (start < line.size() && IsSeparator(line[start]) && line[start] != ';') ++start;
-  size_t end = start;
-  while (end < line.size() && !IsSeparator(line[end])) {
-    if (IsQuoteCharacter(line[end])) return std::nullopt;
-    ++end;
-  }
-  return line.substr(start, end - start);
+  if (start == line.size() || line[start] == ';') return false;
+  const char first = line[start];
+  if (IsQuoteCharacter(first)) return true;
+  const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+  return upperLetters.find(upper) != std::string_view::npos;
 }
 
 }  // namespace korvix

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "core/assembler_state.h"
@@ -12,10 +11,10 @@ namespace korvix {
 // and the slots above the limit stay empty.
 void SplitLine(AssemblerState& state, std::string_view line, int wordLimit = WordSlotCount);
 
-// The first word of the line as it stands in the text, which is the word
-// SplitLine puts in slot 1 (empty when the line has none); nullopt when a
-// quote character stands in it, since SplitLine then builds the word from
-// the pieces around the quotes.
-std::optional<std::string_view> PlainFirstWord(std::string_view line);
+// False when the word SplitLine puts in slot 1 is sure not to begin with
+// one of the upper-case letters (in either case): the line has no word, or
+// its first word opens with another character. A quote character at the
+// start may hide any letter behind it, so that gives true.
+bool FirstWordMayBeginWith(std::string_view line, std::string_view upperLetters);
 
 }  // namespace korvix

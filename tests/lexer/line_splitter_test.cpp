@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,32 +152,28 @@ TEST(SplitLine, EmptiesTheRewrittenSlotsAfterAShortLine) {
   EXPECT_EQ(Slots(state), Padded({"NOP"}));
 }
 
-TEST(PlainFirstWord, GivesTheFirstWordUnlessAQuoteStandsInIt) {
-  struct WordCase {
+TEST(FirstWordMayBeginWith, LooksAtTheFirstCharacterOfTheFirstWord) {
+  struct LetterCase {
     std::string line;
-    std::optional<std::string> word;
+    bool mayBegin;
   };
-  const std::vector<WordCase> cases = {
-      {"IFDEF X", "IFDEF"},
-      {" ,.else; c", "else"},
-      {"ENDIF", "ENDIF"},
-      {"", ""},
-      {"  ; only a comment", ""},
-      {";IFDEF", ""},
-      {"\tENDIF", "\tENDIF"},
-      {"IF\"DEF\" X", std::nullopt},
-      {"'A' MOVLW", std::nullopt},
-      {"  END'IF", std::nullopt},
-      {"MOVLW 'A'", "MOVLW"},
+  const std::vector<LetterCase> cases = {
+      {"IFDEF X", true},
+      {" ,.else; c", true},
+      {"        endif", true},
+      {"        MOVLW 5", false},
+      {"LOOP IFDEF", false},
+      {"", false},
+      {"  ; IFDEF in a comment", false},
+      {";IFDEF", false},
+      {"\tENDIF", false},
+      {"\"IF\"DEF X", true},
+      {"'A' MOVLW", true},
+      {"\\x", true},
+      {"X\"IFDEF\"", false},
   };
-  AssemblerState state;
-  for (const WordCase& c : cases) {
-    const std::optional<std::string_view> word = PlainFirstWord(c.line);
-    EXPECT_EQ(word.has_value(), c.word.has_value()) << "line: " << c.line;
-    if (!word || !c.word) continue;
-    EXPECT_EQ(*word, *c.word) << "line: " << c.line;
-    SplitLine(state, c.line);
-    EXPECT_EQ(state.LineWords[1], *c.word) << "line: " << c.line;
+  for (const LetterCase& c : cases) {
+    EXPECT_EQ(FirstWordMayBeginWith(c.line, "IE"), c.mayBegin) << "line: " << c.line;
   }
 }
 
