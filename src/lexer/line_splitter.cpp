@@ -1,13 +1,29 @@
 #include "lexer/line_splitter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace korvix {
 namespace {
 
-bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '.' || c == ';'; }
+// What each byte is to the splitter, looked up once per byte in the inner
+// loops instead of compared with seven characters.
+enum ByteKind : uint8_t { WordByte, SeparatorByte, CommentByte, QuoteByte };
 
-bool IsQuoteCharacter(char c) { return c == '\'' || c == '"' || c == '\\'; }
+constexpr std::array<ByteKind, 256> ByteKinds = [] {
+  std::array<ByteKind, 256> kinds{};
+  kinds[' '] = kinds[','] = kinds['.'] = SeparatorByte;
+  kinds[';'] = CommentByte;
+  kinds['\''] = kinds['"'] = kinds['\\'] = QuoteByte;
+  return kinds;
+}();
+
+ByteKind KindOf(char c) { return ByteKinds[static_cast<unsigned char>(c)]; }
+
+bool IsSeparator(char c) { return KindOf(c) == SeparatorByte || KindOf(c) == CommentByte; }
+
+bool IsQuoteCharacter(char c) { return KindOf(c) == QuoteByte; }
 
 // Appends the quoted stretch that opens at line[open] to the word, without
 // its double quotes. Gives the position after the closing character, or
@@ -68,7 +84,7 @@ void SplitLine(AssemblerState& state, std::string_view line, int wordLimit) {
       if (i == std::string_view::npos) break;
     } else {
       const size_t start = i;
-      while (i < line.size() && !IsSeparator(line[i]) && !IsQuoteCharacter(line[i])) ++i;
+      while (i < line.size() && KindOf(line[i]) == WordByte) ++i;
       word.append(line.substr(start, i - start));
       wordStarted = true;
     }
@@ -79,12 +95,21 @@ void SplitLine(AssemblerState& state, std::string_view line, int wordLimit) {
 
 bool FirstWordMayBeginWith(std::string_view line, std::string_view upperLetters) {
   size_t start = 0;
-  while (start < line.size() && IsSeparator(line[start]) && line[start] != ';') ++start;
-  if (start == line.size() || line[start] == ';') return false;
+  while (start < line.size() && KindOf(line[start]) == SeparatorByte) ++start;
+  if (start == line.size()) return false;
   const char first = line[start];
-  if (IsQuoteCharacter(first)) return true;
+  switch (KindOf(first)) {
+    case CommentByte: return false;
+    case QuoteByte: return true;
+    default: break;
+  }
   const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
-  return upperLetters.find(upper) != std::string_view::npos;
+  // A loop rather than find: the list is one or two letters, and find would
+  // call memchr for every skipped line.
+  for (const char letter : upperLetters) {
+    if (letter == upper) return true;
+  }
+  return false;
 }
 
 }  // namespace korvix
