@@ -68,6 +68,18 @@ class DiskOutputFile : public OutputFile {
     buffer_.append(bytes);
   }
 
+  // One size check and no virtual call per part: this runs for every
+  // listing line.
+  void WriteLine(std::string_view first, std::string_view second) override {
+    if (buffer_.size() + first.size() + second.size() + 2 > OutputBufferSize) {
+      OutputFile::WriteLine(first, second);
+      return;
+    }
+    buffer_.append(first);
+    buffer_.append(second);
+    buffer_.append("\r\n", 2);
+  }
+
   void Flush() override {
     WriteThrough(buffer_);
     buffer_.clear();

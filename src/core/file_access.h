@@ -22,6 +22,13 @@ class OutputFile {
  public:
   virtual ~OutputFile() = default;
   virtual void Write(std::string_view bytes) = 0;
+  // Writes one text line: the two parts and a line end (CR LF). The listing
+  // writes every line this way, so a file may do it in one step.
+  virtual void WriteLine(std::string_view first, std::string_view second) {
+    Write(first);
+    if (!second.empty()) Write(second);
+    Write("\r\n");
+  }
   virtual void Flush() = 0;
   virtual void Close() = 0;
 };

@@ -58,9 +58,7 @@ std::string FormatHexWord(int32_t value) {
 void WriteListingLine(AssemblerState& state, std::string_view text) { WriteListingLine(state, text, {}); }
 
 void WriteListingLine(AssemblerState& state, std::string_view first, std::string_view second) {
-  state.ListFile->Write(first);
-  if (!second.empty()) state.ListFile->Write(second);
-  state.ListFile->Write("\r\n");
+  state.ListFile->WriteLine(first, second);
 }
 
 void ReportError(AssemblerState& state, std::string_view message) {

@@ -99,6 +99,10 @@ class FaultyOutput : public OutputFile {
     files_.Step("write", path_);
     inner_->Write(bytes);
   }
+  void WriteLine(std::string_view first, std::string_view second) override {
+    files_.Step("write", path_);
+    inner_->WriteLine(first, second);
+  }
   void Flush() override {
     files_.Step("flush", path_);
     inner_->Flush();
