@@ -85,17 +85,6 @@ void NoteTranslation(AssemblerState& state) {
 
 namespace {
 
-// Names compare on their bytes as unsigned codes; a name that begins another is smaller.
-bool NameGreater(const std::string& lower, const std::string& upper) {
-  size_t common = std::min(lower.size(), upper.size());
-  for (size_t i = 0; i < common; ++i) {
-    auto a = static_cast<unsigned char>(lower[i]);
-    auto b = static_cast<unsigned char>(upper[i]);
-    if (a != b) return a > b;
-  }
-  return lower.size() > upper.size();
-}
-
 std::string SymbolLine(const std::string& name, int32_t value) {
   std::string decimal = DecimalText(value);
   decimal.resize(7, ' ');
@@ -114,16 +103,21 @@ void WriteSymbolTable(AssemblerState& state) {
   while (used < SymbolCapacity && state.SymbolNames[used + 1] != FreeSymbolSlot) ++used;
   // Names never repeat, so every correct sort gives the one order a bubble
   // sort over the slots would; this one stays fast with 2000 symbols.
-  std::vector<std::pair<std::string, int32_t>> symbols;
-  symbols.reserve(static_cast<size_t>(used));
+  // The slot numbers are sorted, not the names: moving a std::string
+  // costs more than comparing two.
+  std::vector<int> order(static_cast<size_t>(used));
+  for (int slot = 1; slot <= used; ++slot) order[static_cast<size_t>(slot - 1)] = slot;
+  // std::string compares names on their bytes as unsigned codes, and a
+  // name that begins another is the smaller: the order of the listing.
+  const auto& names = state.SymbolNames;
+  std::sort(order.begin(), order.end(), [&names](int a, int b) { return names[a] < names[b]; });
+  std::vector<std::pair<std::string, int32_t>> sorted;
+  sorted.reserve(static_cast<size_t>(used));
+  for (const int slot : order) sorted.emplace_back(std::move(state.SymbolNames[slot]), state.SymbolValues[slot]);
   for (int slot = 1; slot <= used; ++slot) {
-    symbols.emplace_back(std::move(state.SymbolNames[slot]), state.SymbolValues[slot]);
-  }
-  std::sort(symbols.begin(), symbols.end(),
-            [](const auto& a, const auto& b) { return NameGreater(b.first, a.first); });
-  for (int slot = 1; slot <= used; ++slot) {
-    state.SymbolNames[slot] = std::move(symbols[static_cast<size_t>(slot - 1)].first);
-    state.SymbolValues[slot] = symbols[static_cast<size_t>(slot - 1)].second;
+    auto& [name, value] = sorted[static_cast<size_t>(slot - 1)];
+    state.SymbolNames[slot] = std::move(name);
+    state.SymbolValues[slot] = value;
   }
   ForgetSymbolIndex(state);
   WriteListingLine(state, "EQUATED VALUES:");
