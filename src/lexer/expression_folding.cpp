@@ -19,7 +19,7 @@ bool CanBeOperand(const std::string& word) { return !word.empty() && !IsParenthe
 // leaves an empty string with its capacity behind instead of freeing it.
 void CompactWords(AssemblerState& state) {
   int filled = 0;
-  for (int slot = 1; slot <= WordSlotCount; ++slot) {
+  for (int slot = 1; slot <= state.WordSlotsInUse; ++slot) {
     if (state.LineWords[slot].empty()) continue;
     ++filled;
     if (filled != slot) std::swap(state.LineWords[filled], state.LineWords[slot]);
@@ -64,9 +64,21 @@ bool Sweep(AssemblerState& state) {
   return changed;
 }
 
+// A sweep only ever acts on an operator or a parenthesis. The slots above
+// WordSlotsInUse are empty, here and in CompactWords.
+bool HoldsOperatorOrParenthesis(const AssemblerState& state) {
+  for (int slot = 1; slot <= state.WordSlotsInUse; ++slot) {
+    const std::string& word = state.LineWords[slot];
+    if (word.size() == 1 && (IsOperator(word) || IsParenthesis(word))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void FoldExpressions(AssemblerState& state) {
+  // Most statements hold neither; for them folding is the compaction alone.
+  if (!HoldsOperatorOrParenthesis(state)) return CompactWords(state);
   do {
     CompactWords(state);
   } while (Sweep(state));
