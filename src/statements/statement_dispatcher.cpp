@@ -72,7 +72,12 @@ void DefineEquate(AssemblerState& state) {
   for (int slot = 3; slot <= WordSlotCount; ++slot) {
     std::string& word = state.LineWords[slot];
     if (word.empty() || IsOperatorWord(word)) continue;
-    word = "0" + DecimalText(EvaluateWord(state, word));
+    const std::string decimal = DecimalText(EvaluateWord(state, word));
+    // Built with clear and += in place: "0" + decimal, or assigning "0",
+    // draws a false -Wrestrict from g++ 12 at -O3.
+    word.clear();
+    word += '0';
+    word += decimal;
   }
   DefineSymbol(state, state.LineWords[1], EvaluateWord(state, state.LineWords[3]));
 }
