@@ -21,19 +21,30 @@ class DiskInputFile : public InputFile {
 
   std::string ReadAll() override {
     std::string content;
+    ReadAllInto(content);
+    return content;
+  }
+
+  // Reads straight into the string, sized from the file's size plus one
+  // byte, so that the read that finds the end needs no more room. A string
+  // that already held this file (the same source in pass 2) is not cleared
+  // or grown again.
+  void ReadAllInto(std::string& text) override {
     struct stat info {};
-    if (::fstat(descriptor_, &info) == 0 && info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
-    char chunk[OutputBufferSize];
+    const bool sized = ::fstat(descriptor_, &info) == 0 && info.st_size > 0;
+    text.resize(sized ? static_cast<size_t>(info.st_size) + 1 : OutputBufferSize);
+    size_t filled = 0;
     for (;;) {
-      ssize_t got = ::read(descriptor_, chunk, sizeof chunk);
+      if (filled == text.size()) text.resize(filled + OutputBufferSize);
+      const ssize_t got = ::read(descriptor_, text.data() + filled, text.size() - filled);
       if (got < 0) {
         if (errno == EINTR) continue;
         throw MakeIoFailureFromErrno("cannot read", path_, errno);
       }
       if (got == 0) break;
-      content.append(chunk, static_cast<size_t>(got));
+      filled += static_cast<size_t>(got);
     }
-    return content;
+    text.resize(filled);
   }
 
   void Close() override {

@@ -13,6 +13,10 @@ class InputFile {
   virtual ~InputFile() = default;
   // Reads the whole remaining content.
   virtual std::string ReadAll() = 0;
+  // Reads the whole remaining content into text, replacing what it held. A
+  // file may reuse the memory text already has, which spares a large source
+  // read twice (once a pass) from being allocated and cleared twice.
+  virtual void ReadAllInto(std::string& text) { text = ReadAll(); }
   virtual void Close() = 0;
 };
 

@@ -78,7 +78,10 @@ void ProcessLine(AssemblerState& state, std::string_view line) {
 
 void AssembleSource(AssemblerState& state, const std::string& path) {
   std::unique_ptr<InputFile> file = state.Files->OpenForReading(path);
-  std::string text = file->ReadAll();
+  // ProcessLine stops an INCLUDE at MaxIncludeDepth open files, so the
+  // depth always has its slot.
+  std::string& text = state.SourceTexts.at(state.SourceStack.size());
+  file->ReadAllInto(text);
   SourceLevel level(state, path);
   ForEachSourceLine(text, [&state](std::string_view line) { ProcessLine(state, line); });
   file->Close();
