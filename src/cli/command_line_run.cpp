@@ -22,6 +22,9 @@ class TerminalWindow : public WindowOperations {
 
   std::string DialogFileName() override { return source_; }
   void SetLabelText(Label label, std::string_view text) override { labels_[static_cast<size_t>(label)] = text; }
+  // A terminal shows no running count: the summary takes the final count
+  // from the state, so the text of the label is not made for every line.
+  void SetLineCount(int32_t /*count*/) override {}
   void ReportDiagnostic(const Diagnostic& diagnostic) override { printer_.Print(diagnostic); }
 
   const std::string& LabelText(Label label) const { return labels_[static_cast<size_t>(label)]; }

@@ -1,7 +1,5 @@
 #include "core/source_reader.h"
 
-#include <charconv>
-
 #include "lexer/line_splitter.h"
 #include "output/listing.h"
 #include "statements/statement_dispatcher.h"
@@ -57,9 +55,7 @@ void ProcessLine(AssemblerState& state, std::string_view line) {
   }
   if (state.PassNumber == 2) {
     ++state.LineCount;
-    char digits[12];
-    const auto written = std::to_chars(digits, digits + sizeof digits, state.LineCount);
-    state.Window->SetLabelText(Label::LineCount, std::string_view(digits, static_cast<size_t>(written.ptr - digits)));
+    state.Window->SetLineCount(state.LineCount);
   }
   if (tooDeep) throw IncludeChainStopped{};
   if (!state.PendingInclude.empty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,13 @@ class WindowOperations {
   // The full path of the file last confirmed in the open-file dialog.
   virtual std::string DialogFileName() = 0;
   virtual void SetLabelText(Label label, std::string_view text) = 0;
+  // Shows the number of lines read so far in pass 2. It is called for every
+  // line, so a front end without a window may just keep the number.
+  virtual void SetLineCount(int32_t count) {
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof digits, count);
+    SetLabelText(Label::LineCount, std::string_view(digits, static_cast<size_t>(written.ptr - digits)));
+  }
   // Hears about every error and warning, in the order they are reported.
   virtual void ReportDiagnostic(const Diagnostic& diagnostic) { (void)diagnostic; }
 };
