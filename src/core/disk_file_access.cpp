@@ -1,5 +1,7 @@
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,41 +61,42 @@ class DiskInputFile : public InputFile {
 };
 
 // Writes are collected in a buffer and handed to the system in large blocks.
+// The buffer has its full size from the start and a count of the bytes in
+// use, so that appending is a plain copy without a capacity check.
 class DiskOutputFile : public OutputFile {
  public:
-  DiskOutputFile(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {
-    buffer_.reserve(OutputBufferSize);
-  }
+  DiskOutputFile(std::string path, int descriptor)
+      : path_(std::move(path)), descriptor_(descriptor), buffer_(OutputBufferSize) {}
   ~DiskOutputFile() override {
     if (descriptor_ >= 0) ::close(descriptor_);
   }
 
   void Write(std::string_view bytes) override {
-    if (buffer_.size() + bytes.size() > OutputBufferSize) {
+    if (used_ + bytes.size() > OutputBufferSize) {
       Flush();
       if (bytes.size() >= OutputBufferSize) {
         WriteThrough(bytes);
         return;
       }
     }
-    buffer_.append(bytes);
+    Append(bytes);
   }
 
   // One size check and no virtual call per part: this runs for every
   // listing line.
   void WriteLine(std::string_view first, std::string_view second) override {
-    if (buffer_.size() + first.size() + second.size() + 2 > OutputBufferSize) {
+    if (used_ + first.size() + second.size() + 2 > OutputBufferSize) {
       OutputFile::WriteLine(first, second);
       return;
     }
-    buffer_.append(first);
-    buffer_.append(second);
-    buffer_.append("\r\n", 2);
+    Append(first);
+    Append(second);
+    Append("\r\n");
   }
 
   void Flush() override {
-    WriteThrough(buffer_);
-    buffer_.clear();
+    WriteThrough(std::string_view(buffer_.data(), used_));
+    used_ = 0;
   }
 
   void Close() override {
@@ -115,9 +118,17 @@ class DiskOutputFile : public OutputFile {
     }
   }
 
+  // The caller has made sure that the bytes fit.
+  void Append(std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+
   std::string path_;
   int descriptor_;
-  std::string buffer_;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
 };
 
 }  // namespace
