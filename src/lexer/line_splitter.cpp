@@ -76,7 +76,10 @@ void SplitLine(AssemblerState& state, std::string_view line, int wordLimit) {
         wordStarted = false;
       }
       if (c == ';') break;
-      ++i;
+      // The separators after the first one of a run change nothing.
+      do {
+        ++i;
+      } while (i < line.size() && KindOf(line[i]) == SeparatorByte);
     } else if (IsQuoteCharacter(c)) {
       wordStarted = true;
       i = AppendQuotedStretch(word, line, i);
