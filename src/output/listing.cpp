@@ -44,15 +44,34 @@ void WriteDiagnostic(AssemblerState& state, std::string_view lead, std::string_v
 
 }  // namespace
 
-std::string FormatHexWord(int32_t value) {
+namespace {
+
+// Writes the four digits of FormatHexWord to out.
+void PutHexWord(char* out, int32_t value) {
   static constexpr char Digits[] = "0123456789ABCDEF";
   if (value < 0 || value > 65535) value = 0;
+  out[0] = Digits[value / 4096];
+  out[1] = Digits[(value / 256) % 16];
+  out[2] = Digits[(value / 16) % 16];
+  out[3] = Digits[value % 16];
+}
+
+}  // namespace
+
+std::string FormatHexWord(int32_t value) {
   std::string text(4, '0');
-  text[0] = Digits[value / 4096];
-  text[1] = Digits[(value / 256) % 16];
-  text[2] = Digits[(value / 16) % 16];
-  text[3] = Digits[value % 16];
+  PutHexWord(text.data(), value);
   return text;
+}
+
+void SetWordListingPrefix(AssemblerState& state, int32_t address, int32_t word) {
+  // Written over the 15 characters the string already has: this runs for
+  // every instruction, and building it from pieces allocated each time.
+  std::string& prefix = state.ListingPrefix;
+  prefix.assign(BlankListingPrefix);
+  PutHexWord(prefix.data(), address);
+  prefix[4] = ':';
+  PutHexWord(prefix.data() + 5, word);
 }
 
 void WriteListingLine(AssemblerState& state, std::string_view text) { WriteListingLine(state, text, {}); }

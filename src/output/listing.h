@@ -11,6 +11,10 @@ namespace korvix {
 // Four upper-case hexadecimal digits; values outside 0..65535 give "0000".
 std::string FormatHexWord(int32_t value);
 
+// Sets ListingPrefix to the address and the word placed there, in place:
+// four hexadecimal digits each, a colon between, six blanks after.
+void SetWordListingPrefix(AssemblerState& state, int32_t address, int32_t word);
+
 // Writes one line and its CR LF to the listing.
 void WriteListingLine(AssemblerState& state, std::string_view text);
 // The same for a line made of two parts, without joining them first.

@@ -99,7 +99,7 @@ void EncodeInstruction(AssemblerState& state, int32_t code) {
   }
   state.ProgramMemory[address] = word;
   state.MemoryUsed[address] = true;
-  state.ListingPrefix = FormatHexWord(address) + ":" + FormatHexWord(word) + "      ";
+  SetWordListingPrefix(state, address, word);
   state.LocationCounter = static_cast<int32_t>(static_cast<uint32_t>(address) + 1u);
 }
 

@@ -100,7 +100,7 @@ void PlaceMemoryWord(AssemblerState& state) {
     } else {
       state.ProgramMemory[address] = value;
       state.MemoryUsed[address] = true;
-      state.ListingPrefix = FormatHexWord(address) + ":" + FormatHexWord(value) + "      ";
+      SetWordListingPrefix(state, address, value);
     }
   }
   state.LocationCounter = NextAddress(state.LocationCounter);
