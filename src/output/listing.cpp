@@ -42,10 +42,6 @@ void WriteDiagnostic(AssemblerState& state, std::string_view lead, std::string_v
   WriteListingLine(state, lead, message);
 }
 
-}  // namespace
-
-namespace {
-
 // Writes the four digits of FormatHexWord to out.
 void PutHexWord(char* out, int32_t value) {
   static constexpr char Digits[] = "0123456789ABCDEF";
