@@ -63,12 +63,23 @@ class DiskInputFile : public InputFile {
 // Writes are collected in a buffer and handed to the system in large blocks.
 // The buffer has its full size from the start and a count of the bytes in
 // use, so that appending is a plain copy without a capacity check.
+//
+// A file that already exists is written over from its start and cut to the
+// new length when it is closed, rather than emptied when it is opened. The
+// result is the same file, and the file system is spared the work that
+// emptying a large file costs: freeing its cached pages, waiting for those
+// still being written out, and (on ext4) flushing the new content at close
+// because a file emptied and written again looks like a replaced document.
 class DiskOutputFile : public OutputFile {
  public:
-  DiskOutputFile(std::string path, int descriptor)
-      : path_(std::move(path)), descriptor_(descriptor), buffer_(OutputBufferSize) {}
+  DiskOutputFile(std::string path, int descriptor, bool cutAtEnd)
+      : path_(std::move(path)), descriptor_(descriptor), cutAtEnd_(cutAtEnd), buffer_(OutputBufferSize) {}
   ~DiskOutputFile() override {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (descriptor_ < 0) return;
+    // Released without Close after a failure: what was written stays, and
+    // nothing of the old content after it.
+    CutToWritten();
+    ::close(descriptor_);
   }
 
   void Write(std::string_view bytes) override {
@@ -101,12 +112,19 @@ class DiskOutputFile : public OutputFile {
 
   void Close() override {
     Flush();
+    if (!CutToWritten()) throw MakeIoFailureFromErrno("cannot write", path_, errno);
     int descriptor = descriptor_;
     descriptor_ = -1;
     if (::close(descriptor) != 0) throw MakeIoFailureFromErrno("cannot close", path_, errno);
   }
 
  private:
+  bool CutToWritten() {
+    if (!cutAtEnd_) return true;
+    cutAtEnd_ = false;
+    return ::ftruncate(descriptor_, static_cast<off_t>(written_)) == 0;
+  }
+
   void WriteThrough(std::string_view bytes) {
     while (!bytes.empty()) {
       ssize_t done = ::write(descriptor_, bytes.data(), bytes.size());
@@ -115,6 +133,7 @@ class DiskOutputFile : public OutputFile {
         throw MakeIoFailureFromErrno("cannot write", path_, errno);
       }
       bytes.remove_prefix(static_cast<size_t>(done));
+      written_ += static_cast<size_t>(done);
     }
   }
 
@@ -127,8 +146,10 @@ class DiskOutputFile : public OutputFile {
 
   std::string path_;
   int descriptor_;
+  bool cutAtEnd_;
   std::vector<char> buffer_;
   size_t used_ = 0;
+  size_t written_ = 0;  // bytes handed to the system so far
 };
 
 }  // namespace
@@ -145,9 +166,13 @@ std::unique_ptr<InputFile> DiskFileAccess::OpenForReading(const std::string& pat
 }
 
 std::unique_ptr<OutputFile> DiskFileAccess::Create(const std::string& path) {
-  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (descriptor < 0) throw MakeIoFailureFromErrno("cannot create", path, errno);
-  return std::make_unique<DiskOutputFile>(path, descriptor);
+  // Only a regular file with content has an old tail to cut; a device or a
+  // pipe is written as it is, as an emptying open would leave it.
+  struct stat info {};
+  const bool cutAtEnd = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  return std::make_unique<DiskOutputFile>(path, descriptor, cutAtEnd);
 }
 
 void DiskFileAccess::Rename(const std::string& from, const std::string& to) {

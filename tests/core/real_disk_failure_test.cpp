@@ -110,6 +110,18 @@ const Case Cases[] = {
      },
      "prog.asm", "cannot open \"@/defs\": Is a directory", PassOneHeader, false,
      [](const fs::path& dir) { WriteFile(dir / "prog.asm", NopSource); }},
+    // The listing of an earlier, longer run is written over: nothing of its
+    // tail may follow what this run wrote, whether the run fails or not.
+    {"EarlierListingIsLonger",
+     [](const fs::path& dir) {
+       WriteFile(dir / "prog.asm", "        INCLUDE \"" + (dir / "gone.inc").string() + "\"\r\n");
+       WriteFile(dir / "prog.lst", std::string(5000, 'x'));
+     },
+     "prog.asm", "cannot open \"@/gone.inc\": No such file or directory", PassOneHeader, false,
+     [](const fs::path& dir) {
+       WriteFile(dir / "prog.asm", NopSource);
+       WriteFile(dir / "prog.lst", std::string(5000, 'x'));
+     }},
     {"SourceNamedLikeItsListing", [](const fs::path& dir) { WriteFile(dir / "prog.lst", NopSource); }, "prog.lst",
      "cannot assemble \"@/prog.lst\": its listing or HEX file would have the same name", NopSource, false, nullptr},
     {"SourceNamedLikeItsHexFile", [](const fs::path& dir) { WriteFile(dir / "prog.hex", NopSource); }, "prog.hex",
