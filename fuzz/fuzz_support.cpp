@@ -112,11 +112,11 @@ class BudgetInputFile : public InputFile {
  public:
   BudgetInputFile(std::unique_ptr<InputFile> inner, BudgetFileAccess& budget, std::string path)
       : inner_(std::move(inner)), budget_(budget), path_(std::move(path)) {}
-  std::string ReadAll() override {
-    std::string content = inner_->ReadAll();
-    budget_.bytes_ += content.size();
+  size_t Read(char* buffer, size_t capacity) override {
+    const size_t got = inner_->Read(buffer, capacity);
+    budget_.bytes_ += got;
     if (budget_.bytes_ > budget_.maxBytes_) throw MakeIoFailure("cannot read", path_, "fuzzing budget used up");
-    return content;
+    return got;
   }
   void Close() override { inner_->Close(); }
 

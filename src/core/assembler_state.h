@@ -97,11 +97,11 @@ struct AssemblerState {
   // SplitLine and the rewrite of slots 1..3, must raise it.
   int32_t WordSlotsInUse = WordSlotCount;
   std::string EvaluationScratch;
-  // The text of the source file being read at each depth of INCLUDE (0 is
-  // the main file), kept from one file and pass to the next so that its
-  // memory is reused. Fixed slots: a deeper level must not move the text
-  // that the levels above it are still reading.
-  std::array<std::string, MaxIncludeDepth + 1> SourceTexts{};
+  // The read buffer of the source file at each depth of INCLUDE (0 is the
+  // main file), kept from one file and pass to the next so that its memory
+  // is reused. Fixed slots: a deeper level must not move the lines that the
+  // levels above it are still working on.
+  std::array<std::string, MaxIncludeDepth + 1> SourceBuffers{};
 
   AssemblerState();
 };

@@ -21,32 +21,12 @@ class DiskInputFile : public InputFile {
     if (descriptor_ >= 0) ::close(descriptor_);
   }
 
-  std::string ReadAll() override {
-    std::string content;
-    ReadAllInto(content);
-    return content;
-  }
-
-  // Reads straight into the string, sized from the file's size plus one
-  // byte, so that the read that finds the end needs no more room. A string
-  // that already held this file (the same source in pass 2) is not cleared
-  // or grown again.
-  void ReadAllInto(std::string& text) override {
-    struct stat info {};
-    const bool sized = ::fstat(descriptor_, &info) == 0 && info.st_size > 0;
-    text.resize(sized ? static_cast<size_t>(info.st_size) + 1 : OutputBufferSize);
-    size_t filled = 0;
+  size_t Read(char* buffer, size_t capacity) override {
     for (;;) {
-      if (filled == text.size()) text.resize(filled + OutputBufferSize);
-      const ssize_t got = ::read(descriptor_, text.data() + filled, text.size() - filled);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw MakeIoFailureFromErrno("cannot read", path_, errno);
-      }
-      if (got == 0) break;
-      filled += static_cast<size_t>(got);
+      const ssize_t got = ::read(descriptor_, buffer, capacity);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) throw MakeIoFailureFromErrno("cannot read", path_, errno);
     }
-    text.resize(filled);
   }
 
   void Close() override {

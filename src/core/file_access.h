@@ -11,12 +11,9 @@ namespace korvix {
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  // Reads the whole remaining content.
-  virtual std::string ReadAll() = 0;
-  // Reads the whole remaining content into text, replacing what it held. A
-  // file may reuse the memory text already has, which spares a large source
-  // read twice (once a pass) from being allocated and cleared twice.
-  virtual void ReadAllInto(std::string& text) { text = ReadAll(); }
+  // Reads up to capacity bytes into buffer and gives how many it read; 0
+  // only at the end of the file.
+  virtual size_t Read(char* buffer, size_t capacity) = 0;
   virtual void Close() = 0;
 };
 

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstring>
+
 #include "core/file_access.h"
 #include "core/io_failure.h"
 
@@ -10,7 +13,12 @@ class MemoryInputFile : public InputFile {
     ++*openCount_;
   }
   ~MemoryInputFile() override { Release(); }
-  std::string ReadAll() override { return std::move(content_); }
+  size_t Read(char* buffer, size_t capacity) override {
+    const size_t count = std::min(capacity, content_.size() - offset_);
+    std::memcpy(buffer, content_.data() + offset_, count);
+    offset_ += count;
+    return count;
+  }
   void Close() override { Release(); }
 
  private:
@@ -19,6 +27,7 @@ class MemoryInputFile : public InputFile {
     openCount_ = nullptr;
   }
   std::string content_;
+  size_t offset_ = 0;
   int* openCount_;
 };
 

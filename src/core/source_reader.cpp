@@ -1,5 +1,6 @@
 #include "core/source_reader.h"
 
+#include "core/source_lines.h"
 #include "lexer/line_splitter.h"
 #include "output/listing.h"
 #include "statements/statement_dispatcher.h"
@@ -75,11 +76,10 @@ void ProcessLine(AssemblerState& state, std::string_view line) {
 void AssembleSource(AssemblerState& state, const std::string& path) {
   std::unique_ptr<InputFile> file = state.Files->OpenForReading(path);
   // ProcessLine stops an INCLUDE at MaxIncludeDepth open files, so the
-  // depth always has its slot.
-  std::string& text = state.SourceTexts.at(state.SourceStack.size());
-  file->ReadAllInto(text);
+  // depth always has its buffer.
+  SourceLineReader lines(*file, state.SourceBuffers.at(state.SourceStack.size()));
   SourceLevel level(state, path);
-  ForEachSourceLine(text, [&state](std::string_view line) { ProcessLine(state, line); });
+  for (std::string_view line; lines.Next(line);) ProcessLine(state, line);
   file->Close();
 }
 

@@ -73,9 +73,9 @@ class FaultyInput : public InputFile {
     ++files_.OpenHandles;
   }
   ~FaultyInput() override { --files_.OpenHandles; }
-  std::string ReadAll() override {
+  size_t Read(char* buffer, size_t capacity) override {
     files_.Step("read", path_);
-    return inner_->ReadAll();
+    return inner_->Read(buffer, capacity);
   }
   void Close() override {
     files_.Step("close", path_);

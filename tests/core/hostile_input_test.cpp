@@ -80,7 +80,7 @@ class CountedInput : public InputFile {
     files_.MostOpen = std::max(files_.MostOpen, ++files_.Open);
   }
   ~CountedInput() override { --files_.Open; }
-  std::string ReadAll() override { return inner_->ReadAll(); }
+  size_t Read(char* buffer, size_t capacity) override { return inner_->Read(buffer, capacity); }
   void Close() override { inner_->Close(); }
 
  private:

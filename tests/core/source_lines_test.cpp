@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/file_access.h"
+#include "core/source_lines.h"
+
+namespace korvix {
+namespace {
+
+// The lines of text as the reader gives them, reading blockSize bytes at a time.
+std::vector<std::string> Lines(const std::string& text, size_t blockSize) {
+  MemoryFileAccess files;
+  files.Files["source.asm"] = text;
+  std::unique_ptr<InputFile> file = files.OpenForReading("source.asm");
+  std::string buffer;
+  SourceLineReader reader(*file, buffer, blockSize);
+  std::vector<std::string> lines;
+  for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
+  return lines;
+}
+
+// The line-end rules written out plainly, one byte at a time over the whole text.
+std::vector<std::string> ModelLines(std::string text) {
+  text = text.substr(0, text.find('\x1a'));
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      line += text[i];
+      continue;
+    }
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    lines.push_back(line);
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Block sizes that put a block boundary at every place of a short text,
+// between the CR and the LF of a pair included, and the size runs use.
+const size_t BlockSizes[] = {1, 2, 3, 5, 16, 17, SourceLineReader::DefaultBlockSize};
+
+TEST(SourceLineReader, CutsLinesAtEveryLineEnd) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\x1a", {}},
+      {"A", {"A"}},
+      {"A\r", {"A"}},
+      {"A\r\n", {"A"}},
+      {"A\n", {"A"}},
+      {"A\r\nB", {"A", "B"}},
+      {"A\rB\r", {"A", "B"}},
+      {"A\nB\n", {"A", "B"}},
+      {"\r\n", {""}},
+      {"\r\r", {"", ""}},
+      {"\n\n", {"", ""}},
+      {"A\n\rB", {"A", "", "B"}},    // LF then CR: two line ends
+      {"A\r\n\nB", {"A", "", "B"}},  // only the LF directly after a CR joins it
+      {"A\x1a" "B\r\nC", {"A"}},     // nothing after character 26 is read
+      {"A\r\x1a\n", {"A"}},          // nor an LF after it that would join the CR
+      {"A\r\nB\x1a", {"A", "B"}},
+      {std::string("A\0B", 3), {std::string("A\0B", 3)}},
+      {"        MOVLW 5 ; sixteen bytes and more\r\n\r\nX", {"        MOVLW 5 ; sixteen bytes and more", "", "X"}},
+  };
+  for (const size_t blockSize : BlockSizes) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(Lines(c.text, blockSize), c.lines) << ::testing::PrintToString(c.text) << " block " << blockSize;
+    }
+  }
+}
+
+// Every text of up to seven bytes made of a letter, CR, LF and character 26.
+TEST(SourceLineReader, AgreesWithThePlainRulesOnEveryShortText) {
+  const char alphabet[] = {'A', '\r', '\n', '\x1a'};
+  for (size_t length = 0; length <= 7; ++length) {
+    size_t count = 1;
+    for (size_t i = 0; i < length; ++i) count *= 4;
+    for (size_t n = 0; n < count; ++n) {
+      std::string text;
+      for (size_t i = 0, rest = n; i < length; ++i, rest /= 4) text += alphabet[rest % 4];
+      const std::vector<std::string> expected = ModelLines(text);
+      for (const size_t blockSize : {size_t{1}, size_t{2}, size_t{3}}) {
+        ASSERT_EQ(Lines(text, blockSize), expected) << ::testing::PrintToString(text) << " block " << blockSize;
+      }
+    }
+  }
+}
+
+TEST(SourceLineReader, KeepsLinesLongerThanManyBlocksWhole) {
+  const std::string longLine(100'000, 'x');
+  const std::string text = "A\r\n" + longLine + "\r\n" + longLine + "y\nB";
+  const std::vector<std::string> expected = {"A", longLine, longLine + "y", "B"};
+  EXPECT_EQ(Lines(text, 7), expected);
+  EXPECT_EQ(Lines(text, SourceLineReader::DefaultBlockSize), expected);
+}
+
+TEST(SourceLineReader, ReusesABufferLeftByAnotherFile) {
+  MemoryFileAccess files;
+  files.Files["long.asm"] = std::string(300, 'L') + "\r\nM\r\n";
+  files.Files["short.asm"] = "S\nT";
+  std::string buffer;
+  std::vector<std::string> lines;
+  for (const char* name : {"long.asm", "short.asm"}) {
+    std::unique_ptr<InputFile> file = files.OpenForReading(name);
+    SourceLineReader reader(*file, buffer, 16);
+    for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string(300, 'L'), "M", "S", "T"}));
+}
+
+}  // namespace
+}  // namespace korvix
