@@ -10,11 +10,17 @@ AssemblerState::AssemblerState() {
 }
 
 std::string UpperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
+  std::string result;
+  UpperCaseInto(result, text);
+  return result;
+}
+
+const std::string& UpperCaseInto(std::string& out, std::string_view text) {
+  out.assign(text);
+  for (char& c : out) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return result;
+  return out;
 }
 
 bool EqualsUpperCased(std::string_view text, std::string_view upperKeyword) {

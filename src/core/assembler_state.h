@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/file_access.h"
@@ -55,6 +54,13 @@ struct PredefinedSymbol {
   std::string ValueWord;
 };
 
+// One place of the symbol index: a slot number (0 for a free place) and the
+// hash of the name the slot held when it was indexed.
+struct SymbolIndexEntry {
+  int32_t Slot = 0;
+  uint32_t Hash = 0;
+};
+
 // The one record of state that every routine of the assembler shares.
 // Numbered slots keep their numbers: element 0 of the slot arrays is unused.
 struct AssemblerState {
@@ -87,16 +93,16 @@ struct AssemblerState {
   std::vector<SourcePosition> SourceStack;  // outermost file first
   std::vector<PredefinedSymbol> PredefinedSymbols;
   int32_t WarningCount = 0;
-  // An index of the symbol slots: upper-cased name to its slot, for the slots
-  // 1..IndexedSymbolSlots. The slots stay the truth (statements/symbol_table.h).
-  std::unordered_map<std::string, int32_t> SymbolIndex;
+  // An index of the symbol slots 1..IndexedSymbolSlots: a hash table of
+  // slot numbers, looked up by upper-cased name. The slots stay the truth
+  // (statements/symbol_table.h).
+  std::vector<SymbolIndexEntry> SymbolIndex;
   int32_t IndexedSymbolSlots = 0;
-  std::string SymbolKey;  // reused for lookups, so a search allocates nothing
   // Every word slot above this one is empty, so that SplitLine need not look
   // at all 40 for each line. Code that fills a slot above it, other than
   // SplitLine and the rewrite of slots 1..3, must raise it.
   int32_t WordSlotsInUse = WordSlotCount;
-  std::string EvaluationScratch;
+  std::string UpperNameScratch;  // a symbol name upper-cased for a search, reused
   // The read buffer of the source file at each depth of INCLUDE (0 is the
   // main file), kept from one file and pass to the next so that its memory
   // is reused. Fixed slots: a deeper level must not move the lines that the
@@ -108,6 +114,8 @@ struct AssemblerState {
 
 // Upper-cases the ASCII letters a..z only; every other byte is kept.
 std::string UpperCase(std::string_view text);
+// The same into out, whose memory is reused; gives out.
+const std::string& UpperCaseInto(std::string& out, std::string_view text);
 // True when the two texts are equal after upper-casing a..z.
 bool EqualsUpperCased(std::string_view text, std::string_view upperKeyword);
 // The decimal form of a value: digits, a leading "-" when negative.

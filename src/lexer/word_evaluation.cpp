@@ -63,12 +63,7 @@ int32_t NumberValue(AssemblerState& state, std::string_view word, int radix) {
 
 int32_t SymbolValue(AssemblerState& state, std::string_view word) {
   // Names are stored upper-cased and fill the slots from 1 without a gap.
-  std::string& upperName = state.EvaluationScratch;
-  upperName.assign(word);
-  for (char& c : upperName) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  const SymbolSearch search = SearchSymbolTable(state, upperName);
+  const SymbolSearch search = SearchSymbolTable(state, UpperCaseInto(state.UpperNameScratch, word));
   if (search.End == SymbolSearchEnd::AtName) return state.SymbolValues[search.Slot];
   std::string message = "unrecognized word:";
   message += word;

@@ -3,6 +3,8 @@
 #include "statements/symbol_table.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -100,15 +102,30 @@ void NoteTranslation(AssemblerState& state) {
 
 namespace {
 
-std::string SymbolLine(const std::string& name, int32_t value) {
-  std::string decimal = DecimalText(value);
-  decimal.resize(7, ' ');
-  std::string line = "     ";
-  line += FormatHexWord(value);
-  line += "H  ";
-  line += decimal;
+// One line of the table, written into line:
+//
+//        000AH  10     COUNT      five blanks, the value in hex and "H", two
+//                                 blanks, the decimal value filled or cut to
+//                                 seven columns, the name
+void PutSymbolLine(std::string& line, const std::string& name, int32_t value) {
+  char decimal[16];
+  const size_t decimalLength = static_cast<size_t>(std::to_chars(decimal, decimal + sizeof decimal, value).ptr - decimal);
+  line.assign("     0000H  ");
+  PutHexWord(line.data() + 5, value);
+  line.append(decimal, std::min<size_t>(decimalLength, 7));
+  if (decimalLength < 7) line.append(7 - decimalLength, ' ');
   line += name;
-  return line;
+}
+
+// The first eight bytes of a name as a number that orders as the bytes do,
+// zeros after a shorter name: most names differ there, and two numbers
+// compare faster than two strings.
+uint64_t SortKey(const std::string& name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  }
+  return key;
 }
 
 }  // namespace
@@ -119,16 +136,22 @@ void WriteSymbolTable(AssemblerState& state) {
   // Names never repeat, so every correct sort gives the one order a bubble
   // sort over the slots would; this one stays fast with 2000 symbols.
   // The slot numbers are sorted, not the names: moving a std::string
-  // costs more than comparing two.
-  std::vector<int> order(static_cast<size_t>(used));
-  for (int slot = 1; slot <= used; ++slot) order[static_cast<size_t>(slot - 1)] = slot;
-  // std::string compares names on their bytes as unsigned codes, and a
-  // name that begins another is the smaller: the order of the listing.
+  // costs more than comparing two. Names that begin alike are compared
+  // whole; std::string compares their bytes as unsigned codes, and a name
+  // that begins another is the smaller: the order of the listing.
+  struct Entry {
+    uint64_t Key;
+    int Slot;
+  };
   const auto& names = state.SymbolNames;
-  std::sort(order.begin(), order.end(), [&names](int a, int b) { return names[a] < names[b]; });
+  std::vector<Entry> order(static_cast<size_t>(used));
+  for (int slot = 1; slot <= used; ++slot) order[static_cast<size_t>(slot - 1)] = {SortKey(names[slot]), slot};
+  std::sort(order.begin(), order.end(), [&names](const Entry& a, const Entry& b) {
+    return a.Key != b.Key ? a.Key < b.Key : names[a.Slot] < names[b.Slot];
+  });
   std::vector<std::pair<std::string, int32_t>> sorted;
   sorted.reserve(static_cast<size_t>(used));
-  for (const int slot : order) sorted.emplace_back(std::move(state.SymbolNames[slot]), state.SymbolValues[slot]);
+  for (const Entry& entry : order) sorted.emplace_back(std::move(state.SymbolNames[entry.Slot]), state.SymbolValues[entry.Slot]);
   for (int slot = 1; slot <= used; ++slot) {
     auto& [name, value] = sorted[static_cast<size_t>(slot - 1)];
     state.SymbolNames[slot] = std::move(name);
@@ -136,8 +159,10 @@ void WriteSymbolTable(AssemblerState& state) {
   }
   ForgetSymbolIndex(state);
   WriteListingLine(state, "EQUATED VALUES:");
+  std::string line;
   for (int slot = 1; slot <= used; ++slot) {
-    WriteListingLine(state, SymbolLine(state.SymbolNames[slot], state.SymbolValues[slot]));
+    PutSymbolLine(line, state.SymbolNames[slot], state.SymbolValues[slot]);
+    WriteListingLine(state, line);
   }
 }
 

@@ -23,7 +23,7 @@ SymbolSearchEnd SearchSymbol(AssemblerState& state, std::string_view upperName) 
 
 bool IsDefined(AssemblerState& state, std::string_view name) {
   if (name.empty()) return false;
-  return SearchSymbol(state, UpperCase(name)) == SymbolSearchEnd::AtName;
+  return SearchSymbol(state, UpperCaseInto(state.UpperNameScratch, name)) == SymbolSearchEnd::AtName;
 }
 
 bool IsOperatorWord(const std::string& word) { return word == "&" || word == "|" || word == "+" || word == "-"; }
@@ -184,7 +184,7 @@ void ProcessStatement(AssemblerState& state) {
 }
 
 void DefineSymbol(AssemblerState& state, std::string_view name, int32_t value) {
-  std::string upperName = UpperCase(name);
+  const std::string& upperName = UpperCaseInto(state.UpperNameScratch, name);
   if (SearchSymbol(state, upperName) == SymbolSearchEnd::TableFull) {
     ReportError(state, "symbol table full");
     return;

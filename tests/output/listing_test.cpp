@@ -121,6 +121,27 @@ TEST(WriteSymbolTable, SortsOnUnsignedCharacterCodes) {
   EXPECT_EQ(bench.State->SymbolNames[9], " ");
 }
 
+// Names alike in their first eight bytes or more, one the beginning of
+// another, and a zero byte where a shorter name has ended.
+TEST(WriteSymbolTable, SortsNamesThatBeginAlike) {
+  Bench bench;
+  const std::string names[] = {"COUNTER_LOW", "COUNTER_HIGH", "COUNTER_", "COUNTER_H",
+                               std::string("COUNTER\0", 8), "COUNTER", "COUNTER_HIGH2"};
+  int slot = 1;
+  for (const std::string& name : names) Define(*bench.State, slot, name, slot), ++slot;
+  WriteSymbolTable(*bench.State);
+  EXPECT_EQ(bench.Listing(), CrLfLines({
+                                 "EQUATED VALUES:",
+                                 "     0006H  6      COUNTER",
+                                 std::string("     0005H  5      COUNTER\0", 27),
+                                 "     0003H  3      COUNTER_",
+                                 "     0004H  4      COUNTER_H",
+                                 "     0002H  2      COUNTER_HIGH",
+                                 "     0007H  7      COUNTER_HIGH2",
+                                 "     0001H  1      COUNTER_LOW",
+                             }));
+}
+
 TEST(WriteSymbolTable, WithoutSymbolsWritesTheHeaderAlone) {
   Bench bench;
   WriteSymbolTable(*bench.State);
