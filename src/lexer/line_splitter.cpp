@@ -4,6 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvix {
 namespace {
 
@@ -22,6 +26,47 @@ constexpr std::array<ByteKind, 256> ByteKinds = [] {
 ByteKind KindOf(char c) { return ByteKinds[static_cast<unsigned char>(c)]; }
 
 bool IsSeparator(char c) { return KindOf(c) == SeparatorByte || KindOf(c) == CommentByte; }
+
+// The two scans below look at sixteen bytes at a time where the processor
+// can: words and runs of blanks are mostly a few bytes to a dozen long, so a
+// scan ends in its first block, and the branch that ends it is foreseen
+// instead of missed once a word. Blocks never reach past the line.
+#if defined(__SSE2__)
+// A bit for each of the sixteen bytes at p that is one of the characters.
+template <char... Characters>
+unsigned BytesEqualToAny(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i any = _mm_setzero_si128();
+  ((any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(Characters)))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(any));
+}
+#endif
+
+// The position of the first byte from i on that is not a word byte.
+size_t WordEnd(std::string_view line, size_t i) {
+#if defined(__SSE2__)
+  while (i + 16 <= line.size()) {
+    const unsigned ends = BytesEqualToAny<' ', ',', '.', ';', '\'', '"', '\\'>(line.data() + i);
+    if (ends != 0) return i + static_cast<size_t>(__builtin_ctz(ends));
+    i += 16;
+  }
+#endif
+  while (i < line.size() && KindOf(line[i]) == WordByte) ++i;
+  return i;
+}
+
+// The position of the first byte from i on that is not a blank, comma or full stop.
+size_t SeparatorRunEnd(std::string_view line, size_t i) {
+#if defined(__SSE2__)
+  while (i + 16 <= line.size()) {
+    const unsigned others = ~BytesEqualToAny<' ', ',', '.'>(line.data() + i) & 0xFFFFu;
+    if (others != 0) return i + static_cast<size_t>(__builtin_ctz(others));
+    i += 16;
+  }
+#endif
+  while (i < line.size() && KindOf(line[i]) == SeparatorByte) ++i;
+  return i;
+}
 
 bool IsQuoteCharacter(char c) { return KindOf(c) == QuoteByte; }
 
@@ -77,9 +122,7 @@ void SplitLine(AssemblerState& state, std::string_view line, int wordLimit) {
       }
       if (c == ';') break;
       // The separators after the first one of a run change nothing.
-      do {
-        ++i;
-      } while (i < line.size() && KindOf(line[i]) == SeparatorByte);
+      i = SeparatorRunEnd(line, i + 1);
     } else if (IsQuoteCharacter(c)) {
       wordStarted = true;
       i = AppendQuotedStretch(word, line, i);
@@ -87,8 +130,8 @@ void SplitLine(AssemblerState& state, std::string_view line, int wordLimit) {
       if (i == std::string_view::npos) break;
     } else {
       const size_t start = i;
-      while (i < line.size() && KindOf(line[i]) == WordByte) ++i;
-      word.append(line.substr(start, i - start));
+      i = WordEnd(line, i);
+      word.append(line.data() + start, i - start);
       wordStarted = true;
     }
   }
@@ -97,8 +140,7 @@ void SplitLine(AssemblerState& state, std::string_view line, int wordLimit) {
 }
 
 bool FirstWordMayBeginWith(std::string_view line, std::string_view upperLetters) {
-  size_t start = 0;
-  while (start < line.size() && KindOf(line[start]) == SeparatorByte) ++start;
+  const size_t start = SeparatorRunEnd(line, 0);
   if (start == line.size()) return false;
   const char first = line[start];
   switch (KindOf(first)) {
