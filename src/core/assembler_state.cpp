@@ -5,7 +5,7 @@
 namespace korvix {
 
 AssemblerState::AssemblerState() {
-  SymbolNames.fill(FreeSymbolSlot);
+  SymbolNames.fill(std::string(FreeSymbolSlot));
   ConditionFlags.fill(true);
 }
 
@@ -21,16 +21,6 @@ const std::string& UpperCaseInto(std::string& out, std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
-}
-
-bool EqualsUpperCased(std::string_view text, std::string_view upperKeyword) {
-  if (text.size() != upperKeyword.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upperKeyword[i]) return false;
-  }
-  return true;
 }
 
 std::string DecimalText(int32_t value) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/file_access.h"
+#include "core/source_lines.h"
 #include "core/window_operations.h"
 
 namespace korvix {
@@ -25,7 +26,7 @@ inline constexpr int ListingPrefixWidth = 15;
 
 inline constexpr int32_t UnresolvedValue = -99999999;
 inline constexpr int32_t AlternativeMnemonicCode = 999;
-inline constexpr const char* FreeSymbolSlot = " ";
+inline constexpr std::string_view FreeSymbolSlot = " ";
 inline constexpr const char* BlankListingPrefix = "               ";
 
 // The columns of the native instruction table, each indexed by row 1..44.
@@ -102,12 +103,11 @@ struct AssemblerState {
   // at all 40 for each line. Code that fills a slot above it, other than
   // SplitLine and the rewrite of slots 1..3, must raise it.
   int32_t WordSlotsInUse = WordSlotCount;
-  std::string UpperNameScratch;  // a symbol name upper-cased for a search, reused
   // The read buffer of the source file at each depth of INCLUDE (0 is the
   // main file), kept from one file and pass to the next so that its memory
   // is reused. Fixed slots: a deeper level must not move the lines that the
   // levels above it are still working on.
-  std::array<std::string, MaxIncludeDepth + 1> SourceBuffers{};
+  std::array<SourceBuffer, MaxIncludeDepth + 1> SourceBuffers{};
 
   AssemblerState();
 };
@@ -116,8 +116,18 @@ struct AssemblerState {
 std::string UpperCase(std::string_view text);
 // The same into out, whose memory is reused; gives out.
 const std::string& UpperCaseInto(std::string& out, std::string_view text);
-// True when the two texts are equal after upper-casing a..z.
-bool EqualsUpperCased(std::string_view text, std::string_view upperKeyword);
+// True when the two texts are equal after upper-casing a..z. Inline: the
+// statement dispatcher asks it up to ten times a line, and the length alone
+// answers most of them.
+inline bool EqualsUpperCased(std::string_view text, std::string_view upperKeyword) {
+  if (text.size() != upperKeyword.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upperKeyword[i]) return false;
+  }
+  return true;
+}
 // The decimal form of a value: digits, a leading "-" when negative.
 std::string DecimalText(int32_t value);
 

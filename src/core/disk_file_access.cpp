@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +42,8 @@ class DiskInputFile : public InputFile {
 
 // Writes are collected in a buffer and handed to the system in large blocks.
 // The buffer has its full size from the start and a count of the bytes in
-// use, so that appending is a plain copy without a capacity check.
+// use, so that appending is a plain copy without a capacity check. Its bytes
+// are not cleared first: a small file touches only the memory it fills.
 //
 // A file that already exists is written over from its start and cut to the
 // new length when it is closed, rather than emptied when it is opened. The
@@ -53,7 +54,7 @@ class DiskInputFile : public InputFile {
 class DiskOutputFile : public OutputFile {
  public:
   DiskOutputFile(std::string path, int descriptor, bool cutAtEnd)
-      : path_(std::move(path)), descriptor_(descriptor), cutAtEnd_(cutAtEnd), buffer_(OutputBufferSize) {}
+      : path_(std::move(path)), descriptor_(descriptor), cutAtEnd_(cutAtEnd), buffer_(new char[OutputBufferSize]) {}
   ~DiskOutputFile() override {
     if (descriptor_ < 0) return;
     // Released without Close after a failure: what was written stays, and
@@ -86,7 +87,7 @@ class DiskOutputFile : public OutputFile {
   }
 
   void Flush() override {
-    WriteThrough(std::string_view(buffer_.data(), used_));
+    WriteThrough(std::string_view(buffer_.get(), used_));
     used_ = 0;
   }
 
@@ -120,14 +121,14 @@ class DiskOutputFile : public OutputFile {
   // The caller has made sure that the bytes fit.
   void Append(std::string_view bytes) {
     if (bytes.empty()) return;
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
 
   std::string path_;
   int descriptor_;
   bool cutAtEnd_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   size_t written_ = 0;  // bytes handed to the system so far
 };

@@ -32,12 +32,19 @@ const char* FindLineEnd(const char* from, const char* to) {
 
 }  // namespace
 
-SourceLineReader::SourceLineReader(InputFile& file, std::string& buffer, size_t blockSize)
+void SourceBuffer::Grow(size_t size, size_t keep) {
+  std::unique_ptr<char[]> grown(new char[size]);
+  if (keep > 0) std::memcpy(grown.get(), data_.get(), keep);
+  data_ = std::move(grown);
+  size_ = size;
+}
+
+SourceLineReader::SourceLineReader(InputFile& file, SourceBuffer& buffer, size_t blockSize)
     : file_(file), buffer_(buffer), blockSize_(std::max<size_t>(blockSize, 1)) {}
 
 bool SourceLineReader::Next(std::string_view& line) {
   for (;;) {
-    const char* data = buffer_.data();
+    const char* data = buffer_.Data();
     const size_t end = static_cast<size_t>(FindLineEnd(data + scanned_, data + filled_) - data);
     if (end < filled_) {
       // Whether a CR is followed by an LF is known only once the next byte is.
@@ -67,7 +74,7 @@ bool SourceLineReader::Next(std::string_view& line) {
 void SourceLineReader::ReadBlock() {
   // The unfinished line moves to the front; the lines before it are done.
   if (start_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + start_, filled_ - start_);
+    std::memmove(buffer_.Data(), buffer_.Data() + start_, filled_ - start_);
     filled_ -= start_;
     scanned_ -= start_;
     start_ = 0;
@@ -75,11 +82,11 @@ void SourceLineReader::ReadBlock() {
   // The buffer grows only when a long line leaves less than half a block
   // free, so that it stays small, and always by doubling, so that a line of
   // any length costs time in proportion to it.
-  if (buffer_.size() - filled_ < (blockSize_ + 1) / 2 || buffer_.empty()) {
-    buffer_.resize(std::max(2 * buffer_.size(), filled_ + blockSize_));
+  if (buffer_.Size() - filled_ < (blockSize_ + 1) / 2 || buffer_.Size() == 0) {
+    buffer_.Grow(std::max(2 * buffer_.Size(), filled_ + blockSize_), filled_);
   }
-  char* free = buffer_.data() + filled_;
-  size_t got = file_.Read(free, std::min(blockSize_, buffer_.size() - filled_));
+  char* free = buffer_.Data() + filled_;
+  size_t got = file_.Read(free, std::min(blockSize_, buffer_.Size() - filled_));
   if (got == 0) {
     ended_ = true;
     return;

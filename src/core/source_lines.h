@@ -1,12 +1,28 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/file_access.h"
 
 namespace korvix {
+
+// The memory a SourceLineReader reads into, kept from one file to the next.
+// Growing it keeps what it holds and clears nothing, since every byte used
+// is first written by a read.
+class SourceBuffer {
+ public:
+  char* Data() { return data_.get(); }
+  size_t Size() const { return size_; }
+  // Grows to size bytes, keeping the first keep of them.
+  void Grow(size_t size, size_t keep);
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
 
 // Cuts a source file into lines by the line-end rules of the language: CR,
 // CR LF and a lone LF each end a line, and character 26 ends the text.
@@ -21,7 +37,7 @@ class SourceLineReader {
 
   // The buffer's memory is reused: it is kept from one file to the next.
   // A line longer than a block makes it grow to hold that line.
-  SourceLineReader(InputFile& file, std::string& buffer, size_t blockSize = DefaultBlockSize);
+  SourceLineReader(InputFile& file, SourceBuffer& buffer, size_t blockSize = DefaultBlockSize);
 
   // Gives the next line without its line end; false once the text has ended.
   bool Next(std::string_view& line);
@@ -30,7 +46,7 @@ class SourceLineReader {
   void ReadBlock();
 
   InputFile& file_;
-  std::string& buffer_;
+  SourceBuffer& buffer_;
   size_t blockSize_;
   size_t start_ = 0;    // where the next line begins
   size_t scanned_ = 0;  // no line end lies in start_..scanned_-1

@@ -62,8 +62,7 @@ int32_t NumberValue(AssemblerState& state, std::string_view word, int radix) {
 }
 
 int32_t SymbolValue(AssemblerState& state, std::string_view word) {
-  // Names are stored upper-cased and fill the slots from 1 without a gap.
-  const SymbolSearch search = SearchSymbolTable(state, UpperCaseInto(state.UpperNameScratch, word));
+  const SymbolSearch search = SearchSymbolTable(state, word);
   if (search.End == SymbolSearchEnd::AtName) return state.SymbolValues[search.Slot];
   std::string message = "unrecognized word:";
   message += word;

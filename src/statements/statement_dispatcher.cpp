@@ -13,17 +13,18 @@
 namespace korvix {
 namespace {
 
-// Leaves SymbolCursor where a walk up from slot 1 stops for the upper-cased
-// name: at its slot, at the first free slot, or at the last slot of a full table.
-SymbolSearchEnd SearchSymbol(AssemblerState& state, std::string_view upperName) {
-  const SymbolSearch search = SearchSymbolTable(state, upperName);
+// Leaves SymbolCursor where a walk up from slot 1 stops for the name,
+// upper-cased: at its slot, at the first free slot, or at the last slot of a
+// full table.
+SymbolSearchEnd SearchSymbol(AssemblerState& state, std::string_view name) {
+  const SymbolSearch search = SearchSymbolTable(state, name);
   state.SymbolCursor = search.Slot;
   return search.End;
 }
 
 bool IsDefined(AssemblerState& state, std::string_view name) {
   if (name.empty()) return false;
-  return SearchSymbol(state, UpperCaseInto(state.UpperNameScratch, name)) == SymbolSearchEnd::AtName;
+  return SearchSymbol(state, name) == SymbolSearchEnd::AtName;
 }
 
 bool IsOperatorWord(const std::string& word) { return word == "&" || word == "|" || word == "+" || word == "-"; }
@@ -184,12 +185,11 @@ void ProcessStatement(AssemblerState& state) {
 }
 
 void DefineSymbol(AssemblerState& state, std::string_view name, int32_t value) {
-  const std::string& upperName = UpperCaseInto(state.UpperNameScratch, name);
-  if (SearchSymbol(state, upperName) == SymbolSearchEnd::TableFull) {
+  if (SearchSymbol(state, name) == SymbolSearchEnd::TableFull) {
     ReportError(state, "symbol table full");
     return;
   }
-  StoreSymbol(state, state.SymbolCursor, upperName, value);
+  StoreSymbol(state, state.SymbolCursor, name, value);
 }
 
 }  // namespace korvix

@@ -10,10 +10,13 @@ namespace {
 constexpr uint32_t IndexPlaces = 4096;
 static_assert(IndexPlaces > 2 * SymbolCapacity && (IndexPlaces & (IndexPlaces - 1)) == 0);
 
-// FNV-1a over the bytes of the name.
+char UpperCased(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// FNV-1a over the bytes of the name, upper-cased: a name as written in the
+// source is looked up without making an upper-cased copy of it first.
 uint32_t NameHash(std::string_view name) {
   uint32_t hash = 2166136261u;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(UpperCased(c))) * 16777619u;
   return hash;
 }
 
@@ -47,21 +50,22 @@ void CatchUp(AssemblerState& state) {
 
 }  // namespace
 
-SymbolSearch SearchSymbolTable(AssemblerState& state, std::string_view upperName) {
+SymbolSearch SearchSymbolTable(AssemblerState& state, std::string_view name) {
   CatchUp(state);
   // A free slot's blank ends every walk before any name could match it.
-  if (upperName != FreeSymbolSlot) {
-    const uint32_t hash = NameHash(upperName);
+  if (name != FreeSymbolSlot) {
+    const uint32_t hash = NameHash(name);
     for (uint32_t place = hash;; ++place) {
       const SymbolIndexEntry& entry = state.SymbolIndex[place & (IndexPlaces - 1)];
       if (entry.Slot == 0) break;
       if (entry.Hash != hash) continue;
-      const std::string& name = state.SymbolNames[entry.Slot];
-      if (name == upperName) return {SymbolSearchEnd::AtName, entry.Slot};
+      // Stored names are upper-cased.
+      const std::string& stored = state.SymbolNames[entry.Slot];
+      if (EqualsUpperCased(name, stored)) return {SymbolSearchEnd::AtName, entry.Slot};
       // The slot was given another name behind the index's back.
-      if (NameHash(name) != hash) {
+      if (NameHash(stored) != hash) {
         ForgetSymbolIndex(state);
-        return SearchSymbolTable(state, upperName);
+        return SearchSymbolTable(state, name);
       }
     }
   }
@@ -69,8 +73,8 @@ SymbolSearch SearchSymbolTable(AssemblerState& state, std::string_view upperName
   return {SymbolSearchEnd::AtFreeSlot, state.IndexedSymbolSlots + 1};
 }
 
-void StoreSymbol(AssemblerState& state, int32_t slot, std::string_view upperName, int32_t value) {
-  state.SymbolNames[slot].assign(upperName);
+void StoreSymbol(AssemblerState& state, int32_t slot, std::string_view name, int32_t value) {
+  UpperCaseInto(state.SymbolNames[slot], name);
   state.SymbolValues[slot] = value;
   CatchUp(state);
 }

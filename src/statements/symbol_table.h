@@ -14,13 +14,13 @@ struct SymbolSearch {
   int32_t Slot;  // the slot holding the name, the first free slot, or the last slot
 };
 
-// Where a walk from slot 1 upward stops for this upper-cased name: at the slot
-// holding it, at the first free slot, or at slot 2000 of a full table. Answers
-// through an index kept alongside the slots, without walking them.
-SymbolSearch SearchSymbolTable(AssemblerState& state, std::string_view upperName);
+// Where a walk from slot 1 upward stops for this name, upper-cased: at the
+// slot holding it, at the first free slot, or at slot 2000 of a full table.
+// Answers through an index kept alongside the slots, without walking them.
+SymbolSearch SearchSymbolTable(AssemblerState& state, std::string_view name);
 
-// Stores an upper-cased name and its value into a slot found by SearchSymbolTable.
-void StoreSymbol(AssemblerState& state, int32_t slot, std::string_view upperName, int32_t value);
+// Stores the name, upper-cased, and its value into a slot found by SearchSymbolTable.
+void StoreSymbol(AssemblerState& state, int32_t slot, std::string_view name, int32_t value);
 
 // Forgets the index; the next search builds it again from the slots.
 void ForgetSymbolIndex(AssemblerState& state);

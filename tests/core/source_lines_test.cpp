@@ -13,7 +13,7 @@ std::vector<std::string> Lines(const std::string& text, size_t blockSize) {
   MemoryFileAccess files;
   files.Files["source.asm"] = text;
   std::unique_ptr<InputFile> file = files.OpenForReading("source.asm");
-  std::string buffer;
+  SourceBuffer buffer;
   SourceLineReader reader(*file, buffer, blockSize);
   std::vector<std::string> lines;
   for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
@@ -104,7 +104,7 @@ TEST(SourceLineReader, ReusesABufferLeftByAnotherFile) {
   MemoryFileAccess files;
   files.Files["long.asm"] = std::string(300, 'L') + "\r\nM\r\n";
   files.Files["short.asm"] = "S\nT";
-  std::string buffer;
+  SourceBuffer buffer;
   std::vector<std::string> lines;
   for (const char* name : {"long.asm", "short.asm"}) {
     std::unique_ptr<InputFile> file = files.OpenForReading(name);
