@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lexer/line_splitter.h"
+#include "support/test_support.h"
 
 namespace korvix {
 namespace {
@@ -21,13 +22,13 @@ std::vector<std::string> Padded(std::vector<std::string> words) {
 // "W1 W2 ... Wcount" joined by blanks.
 std::string NumberedWords(int count) {
   std::string line;
-  for (int n = 1; n <= count; ++n) line += "W" + std::to_string(n) + " ";
+  for (int n = 1; n <= count; ++n) line += testing::NumberedName("W", n) + " ";
   return line;
 }
 
 std::vector<std::string> NumberedWordList(int count) {
   std::vector<std::string> words;
-  for (int n = 1; n <= count; ++n) words.push_back("W" + std::to_string(n));
+  for (int n = 1; n <= count; ++n) words.push_back(testing::NumberedName("W", n));
   return words;
 }
 
@@ -147,7 +148,7 @@ TEST(SplitLine, EmptiesTheRewrittenSlotsAfterAShortLine) {
   SplitLine(state, "SKIP");
   state.LineWords[1] = "BTFSC";
   state.LineWords[2] = "PCL";
-  state.LineWords[3] = "7";
+  state.LineWords[3].assign(1, '7');  // not = "7": a false -Wrestrict from g++ 12 at -O3
   SplitLine(state, "NOP");
   EXPECT_EQ(Slots(state), Padded({"NOP"}));
 }

@@ -168,7 +168,7 @@ TEST(EvaluateWord, SymbolSearchStopsAtTheFirstFreeSlot) {
 TEST(EvaluateWord, SymbolSearchReachesTheLastSlot) {
   Bench bench;
   for (int slot = 1; slot <= SymbolCapacity; ++slot) {
-    bench.State->SymbolNames[slot] = "S" + std::to_string(slot);
+    bench.State->SymbolNames[slot] = testing::NumberedName("S", slot);
     bench.State->SymbolValues[slot] = slot * 10;
   }
   EXPECT_EQ(EvaluateWord(*bench.State, "s2000"), 20000);

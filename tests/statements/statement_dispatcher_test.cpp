@@ -427,7 +427,7 @@ TEST_F(DispatcherTest, LocationCounterWrapsAroundWithoutOverflow) {
 
 TEST_F(DispatcherTest, FullSymbolTableTakesNoNewName) {
   for (int slot = 1; slot <= SymbolCapacity; ++slot) {
-    state.SymbolNames[slot] = "S" + std::to_string(slot);
+    state.SymbolNames[slot] = testing::NumberedName("S", slot);
     state.SymbolValues[slot] = slot;
   }
   Line("NEW EQU 1");

@@ -61,7 +61,7 @@ TEST(SymbolTable, ABlankNameIsNeverFound) {
 TEST(SymbolTable, AFullTableFindsItsNamesAndNoRoom) {
   testing::Bench bench;
   AssemblerState& state = *bench.State;
-  for (int slot = 1; slot <= SymbolCapacity; ++slot) DefineSymbol(state, "S" + std::to_string(slot), slot);
+  for (int slot = 1; slot <= SymbolCapacity; ++slot) DefineSymbol(state, testing::NumberedName("S", slot), slot);
   EXPECT_EQ(state.ErrorCount, 0);
   EXPECT_EQ(SearchSymbolTable(state, "S2000").Slot, 2000);
   const SymbolSearch search = SearchSymbolTable(state, "S2001");

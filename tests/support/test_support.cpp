@@ -51,6 +51,12 @@ RunResult AssembleInMemory(const std::string& source,
   return result;
 }
 
+std::string NumberedName(std::string_view prefix, int number) {
+  std::string name(prefix);
+  name += std::to_string(number);
+  return name;
+}
+
 std::string CrLfLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) {

@@ -55,5 +55,8 @@ RunResult AssembleInMemory(const std::string& source,
 
 // Joins lines, each ended by CR LF: the form of every file the assembler writes.
 std::string CrLfLines(const std::vector<std::string>& lines);
+// A prefix and a number, as "S12". Built by appending: "S" + std::to_string(n)
+// draws a false -Wrestrict from g++ 12 at -O3.
+std::string NumberedName(std::string_view prefix, int number);
 
 }  // namespace korvix::testing
