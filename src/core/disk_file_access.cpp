@@ -53,8 +53,9 @@ class DiskInputFile : public InputFile {
 // because a file emptied and written again looks like a replaced document.
 class DiskOutputFile : public OutputFile {
  public:
-  DiskOutputFile(std::string path, int descriptor, bool cutAtEnd)
-      : path_(std::move(path)), descriptor_(descriptor), cutAtEnd_(cutAtEnd), buffer_(new char[OutputBufferSize]) {}
+  // earlierSize: the length of the content the file had when it was opened.
+  DiskOutputFile(std::string path, int descriptor, size_t earlierSize)
+      : path_(std::move(path)), descriptor_(descriptor), earlierSize_(earlierSize), buffer_(new char[OutputBufferSize]) {}
   ~DiskOutputFile() override {
     if (descriptor_ < 0) return;
     // Released without Close after a failure: what was written stays, and
@@ -100,9 +101,10 @@ class DiskOutputFile : public OutputFile {
   }
 
  private:
+  // A file written as long as it was, or longer, has nothing left to cut.
   bool CutToWritten() {
-    if (!cutAtEnd_) return true;
-    cutAtEnd_ = false;
+    if (written_ >= earlierSize_) return true;
+    earlierSize_ = 0;
     return ::ftruncate(descriptor_, static_cast<off_t>(written_)) == 0;
   }
 
@@ -127,7 +129,7 @@ class DiskOutputFile : public OutputFile {
 
   std::string path_;
   int descriptor_;
-  bool cutAtEnd_;
+  size_t earlierSize_;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   size_t written_ = 0;  // bytes handed to the system so far
@@ -152,8 +154,9 @@ std::unique_ptr<OutputFile> DiskFileAccess::Create(const std::string& path) {
   // Only a regular file with content has an old tail to cut; a device or a
   // pipe is written as it is, as an emptying open would leave it.
   struct stat info {};
-  const bool cutAtEnd = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
-  return std::make_unique<DiskOutputFile>(path, descriptor, cutAtEnd);
+  const bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  const size_t earlierSize = regular && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+  return std::make_unique<DiskOutputFile>(path, descriptor, earlierSize);
 }
 
 void DiskFileAccess::Rename(const std::string& from, const std::string& to) {

@@ -12,24 +12,36 @@ constexpr int WordsPerRecord = 8;
 // A data record: ':' count address type data checksum. Each word goes out as
 // its low byte, then its high byte; the checksum makes all bytes of the record
 // (count, both address bytes, type, data) add up to 0 modulo 256.
+// A word outside 0..FFFF goes out as 0000, as FormatHexWord shows it.
+//
+// The record is built in a buffer on the stack: 1 + 2 + 4 + 2 + 4 per word
+// + 2 + 2 characters, 45 for eight words.
 void WriteRecord(AssemblerState& state, int32_t firstAddress, const int32_t* words, int count) {
-  int32_t byteCount = 2 * count;
-  std::string address = FormatHexWord(2 * firstAddress);
-  int32_t sum = byteCount + (2 * firstAddress) / 256 + (2 * firstAddress) % 256;
-  std::string record = ":";
-  record += FormatHexWord(byteCount).substr(2);
-  record += address;
-  record += "00";
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  char record[64];
+  size_t length = 0;
+  auto putByte = [&record, &length](int32_t byte) {
+    record[length++] = Digits[(byte / 16) % 16];
+    record[length++] = Digits[byte % 16];
+  };
+  const int32_t byteCount = 2 * count;
+  const int32_t byteAddress = 2 * firstAddress;
+  int32_t sum = byteCount + byteAddress / 256 + byteAddress % 256;
+  record[length++] = ':';
+  putByte(byteCount);
+  putByte(byteAddress / 256);
+  putByte(byteAddress % 256);
+  putByte(0);
   for (int i = 0; i < count; ++i) {
-    std::string digits = FormatHexWord(words[i]);
-    record += digits.substr(2, 2);
-    record += digits.substr(0, 2);
-    int32_t shown = (words[i] < 0 || words[i] > 65535) ? 0 : words[i];
+    const int32_t shown = (words[i] < 0 || words[i] > 65535) ? 0 : words[i];
+    putByte(shown % 256);
+    putByte(shown / 256);
     sum += shown % 256 + shown / 256;
   }
-  record += FormatHexWord((256 - sum % 256) % 256).substr(2);
-  record += "\r\n";
-  state.HexFile->Write(record);
+  putByte((256 - sum % 256) % 256);
+  record[length++] = '\r';
+  record[length++] = '\n';
+  state.HexFile->Write(std::string_view(record, length));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "statements/statement_dispatcher.h"
 
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "lexer/expression_folding.h"
@@ -150,10 +152,14 @@ void ProcessInstructionStatement(AssemblerState& state) {
 }  // namespace
 
 bool InSkippedRegion(const AssemblerState& state) {
-  for (int level = 1; level <= ConditionLevelCount; ++level) {
-    if (!state.ConditionFlags[level]) return true;
-  }
-  return false;
+  // Asked for every line: the ten levels are compared in one step with ten
+  // levels that are all on.
+  static constexpr auto AllOn = [] {
+    std::array<bool, ConditionLevelCount> on{};
+    on.fill(true);
+    return on;
+  }();
+  return std::memcmp(state.ConditionFlags.data() + 1, AllOn.data(), sizeof AllOn) != 0;
 }
 
 void ProcessStatement(AssemblerState& state) {
