@@ -72,7 +72,8 @@ void RequestInclude(AssemblerState& state) {
 // value becomes a word such as "0-1" that no longer reads as a number and
 // reports itself when slot 3 is evaluated.
 void DefineEquate(AssemblerState& state) {
-  for (int slot = 3; slot <= WordSlotCount; ++slot) {
+  // The slots above WordSlotsInUse are empty.
+  for (int slot = 3; slot <= state.WordSlotsInUse; ++slot) {
     std::string& word = state.LineWords[slot];
     if (word.empty() || IsOperatorWord(word)) continue;
     const std::string decimal = DecimalText(EvaluateWord(state, word));

@@ -1,6 +1,7 @@
 #include "statements/symbol_table.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvix {
 namespace {
@@ -10,14 +11,44 @@ namespace {
 constexpr uint32_t IndexPlaces = 4096;
 static_assert(IndexPlaces > 2 * SymbolCapacity && (IndexPlaces & (IndexPlaces - 1)) == 0);
 
-char UpperCased(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// Up to eight bytes of text as one number, zeros after a shorter text. Only
+// the hash uses it, so the order of the bytes in the number does not matter.
+uint64_t EightBytes(const char* text, size_t count) {
+  uint64_t value = 0;
+  std::memcpy(&value, text, count);
+  return value;
+}
 
-// FNV-1a over the bytes of the name, upper-cased: a name as written in the
-// source is looked up without making an upper-cased copy of it first.
+// Upper-cases the letters a..z among eight bytes at once: a byte gets its
+// 0x20 bit cleared where it lies between 'a' and 'z' (bytes of 0x80 and up
+// stay as they are).
+uint64_t UpperCasedBytes(uint64_t bytes) {
+  constexpr uint64_t Ones = 0x0101010101010101u;
+  constexpr uint64_t HighBits = 0x8080808080808080u;
+  const uint64_t low7 = bytes & ~HighBits;
+  const uint64_t atLeastA = low7 + (0x80 - 'a') * Ones;
+  const uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * Ones;
+  const uint64_t lower = atLeastA & ~aboveZ & ~bytes & HighBits;
+  return bytes - (lower >> 2);
+}
+
+// The hash of the name, upper-cased, so that a name as written in the source
+// is looked up without an upper-cased copy of it. It mixes the length and
+// the first and the last eight bytes, which tell names apart in practice;
+// names alike there only share a chain of the table.
 uint32_t NameHash(std::string_view name) {
-  uint32_t hash = 2166136261u;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(UpperCased(c))) * 16777619u;
-  return hash;
+  const size_t size = name.size();
+  const size_t head = std::min<size_t>(size, 8);
+  uint64_t hash = (size * 0x9E3779B97F4A7C15u) ^ UpperCasedBytes(EightBytes(name.data(), head));
+  if (size > 8) {
+    const size_t tail = std::min<size_t>(size - 8, 8);
+    hash = hash * 0xFF51AFD7ED558CCDu ^ UpperCasedBytes(EightBytes(name.data() + size - tail, tail));
+  }
+  // Every bit of the bytes must reach the low bits, which pick the place.
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53u;
+  hash ^= hash >> 33;
+  return static_cast<uint32_t>(hash);
 }
 
 // Puts the slot in the first free place from its hash on, unless a slot of
@@ -74,7 +105,9 @@ SymbolSearch SearchSymbolTable(AssemblerState& state, std::string_view name) {
 }
 
 void StoreSymbol(AssemblerState& state, int32_t slot, std::string_view name, int32_t value) {
-  UpperCaseInto(state.SymbolNames[slot], name);
+  // Pass 2 defines every name again, into the slot that holds it already.
+  std::string& stored = state.SymbolNames[slot];
+  if (!EqualsUpperCased(name, stored)) UpperCaseInto(stored, name);
   state.SymbolValues[slot] = value;
   CatchUp(state);
 }

@@ -58,6 +58,27 @@ TEST(SymbolTable, ABlankNameIsNeverFound) {
   EXPECT_EQ(EvaluateWord(state, " "), UnresolvedValue);
 }
 
+// Long names that differ only in their middle, written in either case:
+// they share their first and last bytes and their length, and each must
+// still find its own slot.
+TEST(SymbolTable, NamesAlikeAtBothEndsKeepTheirOwnSlots) {
+  testing::Bench bench;
+  AssemblerState& state = *bench.State;
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t i = 0; i < letters.size(); ++i) {
+    DefineSymbol(state, "COUNTER_" + letters.substr(i, 1) + "_MIDDLE_LOW", static_cast<int32_t>(i));
+  }
+  for (size_t i = 0; i < letters.size(); ++i) {
+    std::string lower = "counter_" + letters.substr(i, 1) + "_middle_low";
+    lower[8] = static_cast<char>(lower[8] - 'A' + 'a');
+    const SymbolSearch search = SearchSymbolTable(state, lower);
+    EXPECT_EQ(search.End, SymbolSearchEnd::AtName) << lower;
+    EXPECT_EQ(search.Slot, static_cast<int32_t>(i) + 1) << lower;
+  }
+  EXPECT_EQ(SearchSymbolTable(state, "COUNTER_AB_MIDDLE_LOW").End, SymbolSearchEnd::AtFreeSlot);
+  EXPECT_EQ(state.ErrorCount, 0);
+}
+
 TEST(SymbolTable, AFullTableFindsItsNamesAndNoRoom) {
   testing::Bench bench;
   AssemblerState& state = *bench.State;
