@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvix::fuzzing;
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   RoutineBench bench;
-  // All 40 words, and the two that a line in a skipped region needs.
-  for (const int wordLimit : {WordSlotCount, 2}) {
+  // All 40 words, and the two or none that a line in a skipped region needs.
+  for (const int wordLimit : {WordSlotCount, 2, 0}) {
     // Words of an earlier line must not show through.
     for (int slot = 1; slot <= WordSlotCount; ++slot) bench.State->LineWords[slot] = "stale";
     bench.State->WordSlotsInUse = WordSlotCount;
@@ -75,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Words expected = ModelSplit(line, wordLimit);
     for (int slot = 1; slot <= WordSlotCount; ++slot) {
       Require(bench.State->LineWords[slot] == expected[slot], "SplitLine fills the slots as the rules say");
+      Require(slot <= bench.State->WordSlotsInUse || bench.State->LineWords[slot].empty(),
+              "every slot above WordSlotsInUse is empty");
     }
   }
   // Skipped regions look at the first character of the first word only.

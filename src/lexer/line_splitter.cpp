@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -100,11 +101,76 @@ void ClearWordSlots(AssemblerState& state) {
   for (int slot = 1; slot <= last; ++slot) state.LineWords[slot].clear();
 }
 
+// A line shorter than 64 bytes gets one bit per byte: which bytes are
+// separators, and which end the words (a comment, a quote character, and
+// the end of the line, as bit line.size()). Its words are then the runs of
+// other bytes before the first end, found with a few bit operations each.
+constexpr size_t MaskedLineLimit = 63;
+
+struct LineMasks {
+  uint64_t Separators = 0;
+  uint64_t Ends = 0;
+};
+
+LineMasks MaskLine(std::string_view line) {
+  LineMasks masks;
+#if defined(__SSE2__)
+  size_t i = 0;
+  for (; i + 16 <= line.size(); i += 16) {
+    masks.Separators |= static_cast<uint64_t>(BytesEqualToAny<' ', ',', '.'>(line.data() + i)) << i;
+    masks.Ends |= static_cast<uint64_t>(BytesEqualToAny<';', '\'', '"', '\\'>(line.data() + i)) << i;
+  }
+  if (i < line.size()) {
+    // The last bytes, copied so that no load reaches past the line; the
+    // zeros after them are neither separators nor ends.
+    char rest[16] = {};
+    std::memcpy(rest, line.data() + i, line.size() - i);
+    masks.Separators |= static_cast<uint64_t>(BytesEqualToAny<' ', ',', '.'>(rest)) << i;
+    masks.Ends |= static_cast<uint64_t>(BytesEqualToAny<';', '\'', '"', '\\'>(rest)) << i;
+  }
+#else
+  for (size_t i = 0; i < line.size(); ++i) {
+    const ByteKind kind = KindOf(line[i]);
+    if (kind == SeparatorByte) masks.Separators |= uint64_t{1} << i;
+    if (kind == CommentByte || kind == QuoteByte) masks.Ends |= uint64_t{1} << i;
+  }
+#endif
+  masks.Ends |= uint64_t{1} << line.size();
+  return masks;
+}
+
+// Splits a short line without quote characters before its comment, as the
+// general loop in SplitLine would; false for any other line, left untouched.
+bool SplitMaskedLine(AssemblerState& state, std::string_view line, int wordLimit) {
+  if (line.size() > MaskedLineLimit) return false;
+  // A line of a skipped region is most often not to be cut at all.
+  if (wordLimit < 1) {
+    state.WordSlotsInUse = 1;
+    return true;
+  }
+  const LineMasks masks = MaskLine(line);
+  const auto end = static_cast<size_t>(__builtin_ctzll(masks.Ends));
+  if (end < line.size() && line[end] != ';') return false;
+  uint64_t words = ~masks.Separators & ((uint64_t{1} << end) - 1);
+  int slot = 1;
+  while (words != 0 && slot <= wordLimit) {
+    const auto start = static_cast<size_t>(__builtin_ctzll(words));
+    const auto length = static_cast<size_t>(__builtin_ctzll(~(words >> start)));
+    state.LineWords[slot].append(line.data() + start, length);
+    ++slot;
+    // end < 64, so the shift stays within the word.
+    words &= ~((uint64_t{1} << (start + length)) - 1);
+  }
+  state.WordSlotsInUse = std::min(slot, WordSlotCount);
+  return true;
+}
+
 }  // namespace
 
 void SplitLine(AssemblerState& state, std::string_view line, int wordLimit) {
   if (wordLimit > WordSlotCount) wordLimit = WordSlotCount;
   ClearWordSlots(state);
+  if (SplitMaskedLine(state, line, wordLimit)) return;
 
   // The word is built in place in the slot it will occupy, so that the slots
   // keep their capacity from line to line and a stored word is never copied.
