@@ -156,8 +156,13 @@ class Tool:
 
 
 def link_into(folder, workload):
+    """The workload under its name in the tool's folder. Made once: a link
+    made afresh before every run would put directory updates into the
+    timings of the tools that use links, and not of the others."""
     os.makedirs(folder, exist_ok=True)
     link = os.path.join(folder, workload.name + ".asm")
+    if os.path.islink(link) and os.readlink(link) == workload.path:
+        return link
     if os.path.lexists(link):
         os.remove(link)
     os.symlink(workload.path, link)
@@ -217,9 +222,17 @@ def runs_for(lines, scale):
     return max(1, round(base * scale))
 
 
+def settle():
+    """Writes out what earlier runs left in the page cache (a 5 M-line job
+    leaves a quarter of a gigabyte of listing), so that the system does not
+    do that work during the timings that follow."""
+    os.sync()
+
+
 def measure(workload, tools, runs, time_file):
     """Interleaves the tools run by run, so that a slow phase of the machine
     falls on all of them alike; one untimed warm-up run each first."""
+    settle()
     results = {tool.name: Measurement() for tool in tools}
     for tool in tools:
         if tool.warm_up:
@@ -335,20 +348,46 @@ def main(argv):
             compare_words(workload, work)
         table.append((workload, results))
 
-    # Process start and a whole small job, next to a process that does nothing.
+    # The symbol target compares two workloads: they are timed again side by
+    # side, run by run, so that both see the same phase of the machine.
+    symbol_pair = None
+    pair = [w for w in workloads if w.name in ("lines1000000_sym0", "lines1000000_sym1900")]
+    if len(pair) == 2:
+        print("timing the 0- and 1,900-symbol workloads side by side ...", file=sys.stderr, flush=True)
+        symbol_pair = measure_side_by_side(pair, tools["korvix-asm"], max(3, round(5 * args.runs_scale)), time_file)
+
+    # Process start and a whole small job, each interleaved with a process
+    # that does nothing, which is their floor.
     print("timing process start ...", file=sys.stderr, flush=True)
     startup_runs = max(5, round(41 * args.runs_scale))
     true_tool = Tool("/bin/true", work, lambda w: ["/bin/true"])
-    startup = {}
-    startup["/bin/true"] = measure(empty, [true_tool], startup_runs, time_file)["/bin/true"]
-    startup["korvix-asm, empty source"] = measure(empty, [tools["korvix-asm"]], startup_runs, time_file)["korvix-asm"]
-    full_results = measure(full, [tools["korvix-asm"], tools["gpasm NOLIST"]], startup_runs, time_file)
+    startup = []
+    empty_results = measure(empty, [true_tool, tools["korvix-asm"]], startup_runs, time_file)
+    startup.append(("/bin/true", empty_results["/bin/true"], empty_results["/bin/true"]))
+    startup.append(("korvix-asm, empty source", empty_results["korvix-asm"], empty_results["/bin/true"]))
+    full_results = measure(full, [true_tool, tools["korvix-asm"], tools["gpasm NOLIST"]], startup_runs, time_file)
     compare_words(full, work)
-    startup["korvix-asm, %d lines: 2,048 words, 1,900 symbols" % full.lines] = full_results["korvix-asm"]
-    startup["gpasm NOLIST, the same program"] = full_results["gpasm NOLIST"]
+    startup.append(("korvix-asm, %d lines: 2,048 words, 1,900 symbols" % full.lines, full_results["korvix-asm"],
+                    full_results["/bin/true"]))
+    startup.append(("gpasm NOLIST, the same program", full_results["gpasm NOLIST"], full_results["/bin/true"]))
 
-    report(table, skipped, startup, args, time.time() - started)
+    report(table, skipped, startup, symbol_pair, args, time.time() - started)
     return 0
+
+
+def measure_side_by_side(workloads, tool, runs, time_file):
+    """One tool on several workloads, the workloads interleaved run by run."""
+    settle()
+    results = {w.name: Measurement() for w in workloads}
+    for _ in range(runs):
+        for workload in workloads:
+            wall, cpu, peak, status, text = run_once(tool.command_for(workload), tool.folder, time_file)
+            if not tool.accepts(status, text):
+                raise SystemExit("%s failed on %s (status %d)" % (tool.name, workload.name, status))
+            results[workload.name].wall.append(wall)
+            results[workload.name].cpu.append(cpu)
+            results[workload.name].peak_kb.append(peak)
+    return results
 
 
 def find(table, name):
@@ -358,7 +397,7 @@ def find(table, name):
     return None, None
 
 
-def report(table, skipped, startup, args, elapsed):
+def report(table, skipped, startup, symbol_pair, args, elapsed):
     out = []
     out.append("Whole-program benchmark, %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"))
     out.append("Machine: %s" % machine_description())
@@ -403,25 +442,39 @@ def report(table, skipped, startup, args, elapsed):
     out.append("")
     out.append("## Process start")
     out.append("")
-    out.append("Whole small jobs (%d runs each):" % len(startup["/bin/true"].wall))
+    out.append("Whole small jobs (%d runs each), each interleaved run by run with /bin/true; the floor is the"
+               " median of those /bin/true runs:" % len(startup[0][1].wall))
     out.append("")
-    out.append("| process | median | minus /bin/true | peak MB |")
-    out.append("|---|---:|---:|---:|")
-    floor = startup["/bin/true"].median()
-    for name, m in startup.items():
-        out.append("| %s | %.2f ms | %+.2f ms | %.1f |" % (name, m.median() * 1000, (m.median() - floor) * 1000,
-                                                         m.peak_bytes() / MB))
+    out.append("| process | median | floor | minus floor | peak MB |")
+    out.append("|---|---:|---:|---:|---:|")
+    for name, m, floor in startup:
+        out.append("| %s | %.2f ms | %.2f ms | %+.2f ms | %.1f |" % (
+            name, m.median() * 1000, floor.median() * 1000, (m.median() - floor.median()) * 1000,
+            m.peak_bytes() / MB))
+    if symbol_pair:
+        out.append("")
+        out.append("## Symbols side by side")
+        out.append("")
+        out.append("korvix-asm on the 1 M-line workloads with 0 and 1,900 symbols, interleaved run by run:")
+        out.append("")
+        out.append("| workload | runs | median | MB |")
+        out.append("|---|---:|---:|---:|")
+        for workload, results in table:
+            if workload.name in symbol_pair:
+                m = symbol_pair[workload.name]
+                out.append("| %s | %d | %s | %.1f |" % (workload.name, len(m.wall), seconds(m.median()),
+                                                        workload.size / MB))
     out.append("")
     out.append("## Targets")
     out.append("")
-    for line in targets(table, startup, args):
+    for line in targets(table, startup, symbol_pair, args):
         out.append(line)
     out.append("")
     out.append("(%.0f s for the whole benchmark)" % elapsed)
     print("\n".join(out))
 
 
-def targets(table, startup, args):
+def targets(table, startup, symbol_pair, args):
     lines = []
 
     def verdict(name, met, detail):
@@ -451,12 +504,10 @@ def targets(table, startup, args):
     else:
         verdict("5 M lines at most 5.5 × 1 M", None, "5 M lines not timed" + (" (--quick)" if args.quick else ""))
 
-    _, r0 = find(table, "lines1000000_sym0")
-    _, r19 = find(table, "lines1000000_sym1900")
-    if r0 and r19:
-        k0 = r0["korvix-asm"].median()
-        k19 = r19["korvix-asm"].median()
-        verdict("1,900 symbols at most 1.2 × 0 symbols (1 M lines)", k19 <= 1.2 * k0,
+    if symbol_pair:
+        k0 = symbol_pair["lines1000000_sym0"].median()
+        k19 = symbol_pair["lines1000000_sym1900"].median()
+        verdict("1,900 symbols at most 1.2 × 0 symbols (1 M lines, side by side)", k19 <= 1.2 * k0,
                 "%.2f × (%s against %s)" % (k19 / k0, seconds(k19), seconds(k0)))
     else:
         verdict("1,900 symbols at most 1.2 × 0 symbols", None, "the 1 M-line pair was not timed")
@@ -470,10 +521,9 @@ def targets(table, startup, args):
         verdict("peak memory at most source size + 16 MB", worst[0] <= 16 * MB,
                 "largest excess %.1f MB over the source (%s)" % (worst[0] / MB, worst[1].name))
 
-    floor = startup["/bin/true"].median()
-    for name, m in startup.items():
+    for name, m, floor in startup:
         if name.startswith("korvix-asm"):
-            extra = m.median() - floor
+            extra = m.median() - floor.median()
             verdict("%s within 2 ms of /bin/true" % name, extra <= 0.002, "%+.2f ms" % (extra * 1000))
     return lines
 
