@@ -2,6 +2,7 @@
 
 #include "statements/symbol_table.h"
 
+#include <array>
 #include <string>
 
 #include "output/listing.h"
@@ -12,6 +13,21 @@ namespace {
 constexpr std::string_view DecimalCharacters = "+Dd'0123456789";
 constexpr std::string_view BinaryCharacters = "+Bb'01";
 constexpr std::string_view HexadecimalCharacters = "+$Hhx'0123456789abcdefABCDEF";
+
+// The characters of a notation as a table over the byte values: a number is
+// checked one character at a time, and a search of the list for each one
+// cost a library call per digit.
+using CharacterSet = std::array<bool, 256>;
+
+constexpr CharacterSet SetOf(std::string_view characters) {
+  CharacterSet set{};
+  for (const char c : characters) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+constexpr CharacterSet DecimalSet = SetOf(DecimalCharacters);
+constexpr CharacterSet BinarySet = SetOf(BinaryCharacters);
+constexpr CharacterSet HexadecimalSet = SetOf(HexadecimalCharacters);
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -37,9 +53,10 @@ int NotationRadix(std::string_view word) {
 int32_t NumberValue(AssemblerState& state, std::string_view word, int radix) {
   const std::string_view accepted =
       radix == 16 ? HexadecimalCharacters : radix == 2 ? BinaryCharacters : DecimalCharacters;
+  const CharacterSet& acceptedSet = radix == 16 ? HexadecimalSet : radix == 2 ? BinarySet : DecimalSet;
   uint32_t value = 0;
   for (const char c : word) {
-    if (accepted.find(c) == std::string_view::npos) {
+    if (!acceptedSet[static_cast<unsigned char>(c)]) {
       std::string message = "Invalid character:";
       message += c;
       message += " in numeric format, expected one of:";
