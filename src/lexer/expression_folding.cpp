@@ -64,21 +64,36 @@ bool Sweep(AssemblerState& state) {
   return changed;
 }
 
-// A sweep only ever acts on an operator or a parenthesis. The slots above
-// WordSlotsInUse are empty, here and in CompactWords.
-bool HoldsOperatorOrParenthesis(const AssemblerState& state) {
-  for (int slot = 1; slot <= state.WordSlotsInUse; ++slot) {
-    const std::string& word = state.LineWords[slot];
-    if (word.size() == 1 && (IsOperator(word) || IsParenthesis(word))) return true;
+bool IsOperatorOrParenthesis(const std::string& word) {
+  if (word.size() != 1) return false;
+  switch (word[0]) {
+    case '&': case '|': case '+': case '-': case '(': case ')': return true;
+    default: return false;
   }
-  return false;
 }
 
 }  // namespace
 
 void FoldExpressions(AssemblerState& state) {
-  // Most statements hold neither; for them folding is the compaction alone.
-  if (!HoldsOperatorOrParenthesis(state)) return CompactWords(state);
+  // A sweep only ever acts on an operator or a parenthesis, and compaction
+  // only on an empty slot below a filled one. Most statements hold neither,
+  // and one look at the slots in use tells (those above are empty).
+  bool foldable = false;
+  bool gap = false;
+  bool emptySeen = false;
+  for (int slot = 1; slot <= state.WordSlotsInUse; ++slot) {
+    const std::string& word = state.LineWords[slot];
+    if (word.empty()) {
+      emptySeen = true;
+      continue;
+    }
+    gap |= emptySeen;
+    foldable |= IsOperatorOrParenthesis(word);
+  }
+  if (!foldable) {
+    if (gap) CompactWords(state);
+    return;
+  }
   do {
     CompactWords(state);
   } while (Sweep(state));
