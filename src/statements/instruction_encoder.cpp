@@ -33,7 +33,8 @@ void ReduceToField(AssemblerState& state, int32_t row, int32_t& operand1) {
 // page number, or an address, which becomes the number of its bank (32
 // registers) or page (512 words); current devices have four pages.
 void ApplyExtraRules(AssemblerState& state, int32_t row, int32_t& operand1) {
-  const std::string& mnemonic = state.InstructionTable.Mnemonic[row];
+  // Compared as views: the length decides for nearly every row.
+  const std::string_view mnemonic = state.InstructionTable.Mnemonic[row];
   if (mnemonic == "TRIS") {
     if (operand1 < 5 || operand1 > 7) ReportError(state, "expected value of 5, 6 or 7 only");
   } else if (mnemonic == "BANK") {

@@ -73,44 +73,53 @@ constexpr std::array<std::string_view, AlternativeMnemonicCount> AlternativeName
     "ADD", "AND", "CLC", "CLR", "CLRB", "CLZ", "DEC", "DECSZ", "INC", "INCSZ", "JMP", "MOV", "MOVSZ", "NOT",
     "OR", "RET", "RL", "RR", "SB", "SC", "SETB", "SKIP", "SNB", "SUB", "SWAP", "TEST", "XOR"};
 
-// Every word of a statement is looked up, most of them labels and operands
-// that match nothing, so the names are grouped by their first letter: a word
-// is compared only with the few names that begin like it, natives first.
-// A native candidate is compared with the state's own row, so the result is
-// what a scan of all rows and then of the alternative names would give.
-struct Candidate {
-  int32_t Code;  // table row, or AlternativeMnemonicCode
-  std::string_view Name;
-};
-
-struct LetterGroup {
-  std::array<Candidate, 12> Entries{};
-  int Count = 0;
-};
-
-constexpr std::array<LetterGroup, 26> GroupByFirstLetter() {
-  std::array<LetterGroup, 26> groups{};
-  // Later rows first: of two equal rows a scan keeps the later one.
-  for (int row = NativeInstructionCount; row >= 1; --row) {
-    const std::string_view name = NativeInstructions[static_cast<size_t>(row - 1)].Mnemonic;
-    LetterGroup& group = groups[static_cast<size_t>(name[0] - 'A')];
-    group.Entries[static_cast<size_t>(group.Count++)] = {row, name};
-  }
-  for (const std::string_view name : AlternativeNames) {
-    LetterGroup& group = groups[static_cast<size_t>(name[0] - 'A')];
-    group.Entries[static_cast<size_t>(group.Count++)] = {AlternativeMnemonicCode, name};
-  }
-  return groups;
-}
-
-constexpr std::array<LetterGroup, 26> NamesByFirstLetter = GroupByFirstLetter();
-
 constexpr size_t LongestName() {
   size_t longest = 0;
   for (const InstructionRow& row : NativeInstructions) longest = std::max(longest, row.Mnemonic.size());
   for (const std::string_view name : AlternativeNames) longest = std::max(longest, name.size());
   return longest;
 }
+
+// Every word of a statement is looked up, most of them labels and operands
+// that match nothing, so the names are grouped by their first letter and
+// their length: a word is compared only with the one or two names that
+// begin like it and are as long, natives first. A native candidate is
+// compared with the state's own row, so the result is what a scan of all
+// rows and then of the alternative names would give.
+struct Candidate {
+  int32_t Code;  // table row, or AlternativeMnemonicCode
+  std::string_view Name;
+};
+
+constexpr size_t GroupCapacity = 8;  // MOVFW, MOVLW, MOVMW, MOVSZ, MOVWF, MOVWM, MOVWO
+
+struct NameGroup {
+  std::array<Candidate, GroupCapacity> Entries{};
+  int Count = 0;
+};
+
+using NameGroups = std::array<std::array<NameGroup, LongestName() + 1>, 26>;
+
+constexpr NameGroup& GroupOf(NameGroups& groups, std::string_view name) {
+  return groups[static_cast<size_t>(name[0] - 'A')][name.size()];
+}
+
+constexpr NameGroups GroupByFirstLetterAndLength() {
+  NameGroups groups{};
+  // Later rows first: of two equal rows a scan keeps the later one.
+  for (int row = NativeInstructionCount; row >= 1; --row) {
+    const std::string_view name = NativeInstructions[static_cast<size_t>(row - 1)].Mnemonic;
+    NameGroup& group = GroupOf(groups, name);
+    group.Entries.at(static_cast<size_t>(group.Count++)) = {row, name};
+  }
+  for (const std::string_view name : AlternativeNames) {
+    NameGroup& group = GroupOf(groups, name);
+    group.Entries.at(static_cast<size_t>(group.Count++)) = {AlternativeMnemonicCode, name};
+  }
+  return groups;
+}
+
+constexpr NameGroups NamesByFirstLetterAndLength = GroupByFirstLetterAndLength();
 
 }  // namespace
 
@@ -137,11 +146,11 @@ int32_t FindMnemonic(const AssemblerState& state, std::string_view word) {
   char first = word[0];
   if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
   if (first < 'A' || first > 'Z') return 0;
-  const LetterGroup& group = NamesByFirstLetter[static_cast<size_t>(first - 'A')];
+  const NameGroup& group = NamesByFirstLetterAndLength[static_cast<size_t>(first - 'A')][word.size()];
   for (int i = 0; i < group.Count; ++i) {
     const Candidate& candidate = group.Entries[static_cast<size_t>(i)];
     if (candidate.Code == AlternativeMnemonicCode) {
-      if (candidate.Name.size() == word.size() && EqualsUpperCased(word, candidate.Name)) return candidate.Code;
+      if (EqualsUpperCased(word, candidate.Name)) return candidate.Code;
     } else if (candidate.Code <= state.InstructionCount) {
       const std::string& mnemonic = state.InstructionTable.Mnemonic[candidate.Code];
       if (mnemonic.size() == word.size() && EqualsUpperCased(word, mnemonic)) return candidate.Code;
