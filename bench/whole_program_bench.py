@@ -2,10 +2,10 @@
 """Times korvix-asm against gpasm and against the floor (wc -l, awk) on
 generated workloads, and checks the speed targets from the numbers of the run.
 
-Called by scripts/bench, which builds korvix-asm first. Every process is run
-under /usr/bin/time -v for its peak memory; the wall time is taken around the
-whole process from here, in the same way for every tool (/bin/true included),
-so what the timing wrapper costs is the same in every row.
+Called by scripts/bench, which builds korvix-asm first. The wall time is taken
+around the whole process from here, in the same way for every tool (/bin/true
+included); CPU time and peak memory come from the process's own resource
+usage (wait4).
 """
 
 import argparse
@@ -117,30 +117,36 @@ class Measurement:
         return max(self.peak_kb) * 1024
 
 
-def run_once(command, cwd, time_file, capture=False):
-    """Runs one process under /usr/bin/time -v: wall seconds, user + system
-    seconds, peak RSS in KiB, exit status and, when asked, its output."""
-    full = [TIME, "-v", "-o", time_file] + command
-    output = subprocess.PIPE if capture else subprocess.DEVNULL
+def run_once(command, cwd, capture=False):
+    """Runs one process: wall seconds, user + system seconds, exit status and,
+    when asked, its output. The process is waited for with wait4, whose
+    resource usage gives the CPU time, so that nothing stands between the
+    timer and the process: a wrapper such as /usr/bin/time adds a process of
+    its own to every timing."""
     start = time.perf_counter_ns()
-    result = subprocess.run(full, cwd=cwd, stdout=output, stderr=output)
+    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                               stderr=subprocess.STDOUT if capture else subprocess.DEVNULL)
+    text = process.stdout.read().decode("latin-1") if capture else ""
+    _, wait_status, usage = os.wait4(process.pid, 0)
     wall = (time.perf_counter_ns() - start) / 1e9
-    peak = 0
-    cpu = 0.0
-    status = result.returncode
-    with open(time_file) as report:
-        for line in report:
-            line = line.strip()
-            if line.startswith("Maximum resident set size"):
-                peak = int(line.rsplit(":", 1)[1])
-            elif line.startswith("User time") or line.startswith("System time"):
-                cpu += float(line.rsplit(":", 1)[1])
-            elif line.startswith("Exit status:"):
-                status = int(line.rsplit(":", 1)[1])
-    text = ""
     if capture:
-        text = (result.stdout or b"").decode("latin-1") + (result.stderr or b"").decode("latin-1")
-    return wall, cpu, peak, status, text
+        process.stdout.close()
+    status = os.waitstatus_to_exitcode(wait_status)
+    process.returncode = status  # already waited for: Popen must not wait again
+    return wall, usage.ru_utime + usage.ru_stime, status, text
+
+
+def peak_memory_kib(command, cwd, report_file):
+    """The maximum resident set size of one run, from /usr/bin/time -v: the
+    resource usage of a process started from here would also count the
+    memory of this Python process it was forked from."""
+    subprocess.run([TIME, "-v", "-o", report_file] + command, cwd=cwd,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report_file) as report:
+        for line in report:
+            if line.strip().startswith("Maximum resident set size"):
+                return int(line.rsplit(":", 1)[1])
+    return 0
 
 
 class Tool:
@@ -229,24 +235,25 @@ def settle():
     os.sync()
 
 
-def measure(workload, tools, runs, time_file):
+def measure(workload, tools, runs):
     """Interleaves the tools run by run, so that a slow phase of the machine
     falls on all of them alike; one untimed warm-up run each first."""
     settle()
     results = {tool.name: Measurement() for tool in tools}
     for tool in tools:
         if tool.warm_up:
-            _, _, _, status, text = run_once(tool.command_for(workload), tool.folder, time_file, capture=True)
+            _, _, status, text = run_once(tool.command_for(workload), tool.folder, capture=True)
             if not tool.accepts(status, text):
                 raise SystemExit("%s rejected %s (status %d):\n%s" % (tool.name, workload.name, status, text[:2000]))
+        report_file = os.path.join(tool.folder, "peak-memory.txt")
+        results[tool.name].peak_kb.append(peak_memory_kib(tool.command_for(workload), tool.folder, report_file))
     for _ in range(runs):
         for tool in tools:
-            wall, cpu, peak, status, text = run_once(tool.command_for(workload), tool.folder, time_file)
-            if not tool.accepts(status, text):
+            wall, cpu, status, _ = run_once(tool.command_for(workload), tool.folder)
+            if not tool.accepts(status, ""):
                 raise SystemExit("%s failed on %s (status %d)" % (tool.name, workload.name, status))
             results[tool.name].wall.append(wall)
             results[tool.name].cpu.append(cpu)
-            results[tool.name].peak_kb.append(peak)
     return results
 
 
@@ -324,7 +331,6 @@ def main(argv):
     korvix = os.path.abspath(args.korvix)
     work = os.path.abspath(args.work)
     workload_dir = os.path.join(work, "workloads")
-    time_file = os.path.join(work, "time.txt")
 
     started = time.time()
     workloads = standard_workloads(args.quick)
@@ -343,7 +349,7 @@ def main(argv):
     for workload in workloads:
         chosen = tools_for(workload, tools, skipped)
         print("timing %s ..." % workload.name, file=sys.stderr, flush=True)
-        results = measure(workload, chosen, runs_for(workload.lines, args.runs_scale), time_file)
+        results = measure(workload, chosen, runs_for(workload.lines, args.runs_scale))
         if workload.lines <= 10_000:
             compare_words(workload, work)
         table.append((workload, results))
@@ -354,7 +360,7 @@ def main(argv):
     pair = [w for w in workloads if w.name in ("lines1000000_sym0", "lines1000000_sym1900")]
     if len(pair) == 2:
         print("timing the 0- and 1,900-symbol workloads side by side ...", file=sys.stderr, flush=True)
-        symbol_pair = measure_side_by_side(pair, tools["korvix-asm"], max(3, round(5 * args.runs_scale)), time_file)
+        symbol_pair = measure_side_by_side(pair, tools["korvix-asm"], max(3, round(5 * args.runs_scale)))
 
     # Process start and a whole small job, each interleaved with a process
     # that does nothing, which is their floor.
@@ -362,31 +368,34 @@ def main(argv):
     startup_runs = max(5, round(41 * args.runs_scale))
     true_tool = Tool("/bin/true", work, lambda w: ["/bin/true"])
     startup = []
-    empty_results = measure(empty, [true_tool, tools["korvix-asm"]], startup_runs, time_file)
+    empty_results = measure(empty, [true_tool, tools["korvix-asm"]], startup_runs)
     startup.append(("/bin/true", empty_results["/bin/true"], empty_results["/bin/true"]))
     startup.append(("korvix-asm, empty source", empty_results["korvix-asm"], empty_results["/bin/true"]))
-    full_results = measure(full, [true_tool, tools["korvix-asm"], tools["gpasm NOLIST"]], startup_runs, time_file)
-    compare_words(full, work)
+    # gpasm in a window of its own: run between the runs of korvix-asm, its
+    # 40 ms would leave the processor's caches cold for them, which an edit
+    # loop that runs one assembler does not do.
+    full_results = measure(full, [true_tool, tools["korvix-asm"]], startup_runs)
     startup.append(("korvix-asm, %d lines: 2,048 words, 1,900 symbols" % full.lines, full_results["korvix-asm"],
                     full_results["/bin/true"]))
-    startup.append(("gpasm NOLIST, the same program", full_results["gpasm NOLIST"], full_results["/bin/true"]))
+    gpasm_results = measure(full, [true_tool, tools["gpasm NOLIST"]], startup_runs)
+    compare_words(full, work)
+    startup.append(("gpasm NOLIST, the same program", gpasm_results["gpasm NOLIST"], gpasm_results["/bin/true"]))
 
     report(table, skipped, startup, symbol_pair, args, time.time() - started)
     return 0
 
 
-def measure_side_by_side(workloads, tool, runs, time_file):
+def measure_side_by_side(workloads, tool, runs):
     """One tool on several workloads, the workloads interleaved run by run."""
     settle()
     results = {w.name: Measurement() for w in workloads}
     for _ in range(runs):
         for workload in workloads:
-            wall, cpu, peak, status, text = run_once(tool.command_for(workload), tool.folder, time_file)
-            if not tool.accepts(status, text):
+            wall, cpu, status, _ = run_once(tool.command_for(workload), tool.folder)
+            if not tool.accepts(status, ""):
                 raise SystemExit("%s failed on %s (status %d)" % (tool.name, workload.name, status))
             results[workload.name].wall.append(wall)
             results[workload.name].cpu.append(cpu)
-            results[workload.name].peak_kb.append(peak)
     return results
 
 
