@@ -249,12 +249,17 @@ def measure(workload, tools, runs):
         results[tool.name].peak_kb.append(peak_memory_kib(tool.command_for(workload), tool.folder, report_file))
     for _ in range(runs):
         for tool in tools:
-            wall, cpu, status, _ = run_once(tool.command_for(workload), tool.folder)
-            if not tool.accepts(status, ""):
-                raise SystemExit("%s failed on %s (status %d)" % (tool.name, workload.name, status))
-            results[tool.name].wall.append(wall)
-            results[tool.name].cpu.append(cpu)
+            timed_run(tool, workload, results[tool.name])
     return results
+
+
+def timed_run(tool, workload, measurement):
+    """One timed run of the tool on the workload, added to the measurement."""
+    wall, cpu, status, _ = run_once(tool.command_for(workload), tool.folder)
+    if not tool.accepts(status, ""):
+        raise SystemExit("%s failed on %s (status %d)" % (tool.name, workload.name, status))
+    measurement.wall.append(wall)
+    measurement.cpu.append(cpu)
 
 
 def compare_words(workload, work):
@@ -391,11 +396,7 @@ def measure_side_by_side(workloads, tool, runs):
     results = {w.name: Measurement() for w in workloads}
     for _ in range(runs):
         for workload in workloads:
-            wall, cpu, status, _ = run_once(tool.command_for(workload), tool.folder)
-            if not tool.accepts(status, ""):
-                raise SystemExit("%s failed on %s (status %d)" % (tool.name, workload.name, status))
-            results[workload.name].wall.append(wall)
-            results[workload.name].cpu.append(cpu)
+            timed_run(tool, workload, results[workload.name])
     return results
 
 
