@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,20 +15,33 @@ namespace {
 
 constexpr size_t OutputBufferSize = 1 << 16;
 
+// A regular file is read as far as it reached when it was opened, as if it
+// had been read whole at that moment. Block by block, a file that grows while
+// it is read would otherwise never end, and the listing does grow: a source
+// that INCLUDEs its own listing would read each line it writes and write
+// another for it. Files of no size (a pipe, most of /proc) are read to their end.
 class DiskInputFile : public InputFile {
  public:
-  DiskInputFile(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
+  DiskInputFile(std::string path, int descriptor, size_t sizeAtOpen)
+      : path_(std::move(path)), descriptor_(descriptor), remaining_(sizeAtOpen) {}
   ~DiskInputFile() override {
     if (descriptor_ >= 0) ::close(descriptor_);
   }
 
   size_t Read(char* buffer, size_t capacity) override {
+    if (remaining_ == 0) return 0;
+    capacity = std::min(capacity, remaining_);
     for (;;) {
       const ssize_t got = ::read(descriptor_, buffer, capacity);
-      if (got >= 0) return static_cast<size_t>(got);
+      if (got >= 0) {
+        if (remaining_ != Unlimited) remaining_ -= static_cast<size_t>(got);
+        return static_cast<size_t>(got);
+      }
       if (errno != EINTR) throw MakeIoFailureFromErrno("cannot read", path_, errno);
     }
   }
+
+  static constexpr size_t Unlimited = static_cast<size_t>(-1);
 
   void Close() override {
     int descriptor = descriptor_;
@@ -38,6 +52,7 @@ class DiskInputFile : public InputFile {
  private:
   std::string path_;
   int descriptor_;
+  size_t remaining_;  // bytes left to read, or Unlimited
 };
 
 // Writes are collected in a buffer and handed to the system in large blocks.
@@ -141,11 +156,14 @@ std::unique_ptr<InputFile> DiskFileAccess::OpenForReading(const std::string& pat
   int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) throw MakeIoFailureFromErrno("cannot open", path, errno);
   struct stat info {};
-  if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+  const bool known = ::fstat(descriptor, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
     ::close(descriptor);
     throw MakeIoFailure("cannot open", path, "Is a directory");
   }
-  return std::make_unique<DiskInputFile>(path, descriptor);
+  const bool sized = known && S_ISREG(info.st_mode) && info.st_size > 0;
+  const size_t size = sized ? static_cast<size_t>(info.st_size) : DiskInputFile::Unlimited;
+  return std::make_unique<DiskInputFile>(path, descriptor, size);
 }
 
 std::unique_ptr<OutputFile> DiskFileAccess::Create(const std::string& path) {

@@ -454,5 +454,34 @@ TEST(HostileInputOnDisk, IncludesLeaveNoDescriptorOpen) {
   fs::remove_all(folder);
 }
 
+// The listing is written while the source is read, so a source that
+// INCLUDEs its own listing would read the lines it writes, and write more for
+// each of them, without end. A file is read as far as it reached when it was
+// opened: here the 10,000 lines of an earlier listing, part of them already
+// written over by this run in pass 2.
+TEST(HostileInputOnDisk, ASourceThatIncludesItsOwnListingFinishes) {
+  std::string pattern = (fs::temp_directory_path() / "korvix-hostile-XXXXXX").string();
+  const fs::path folder = ::mkdtemp(pattern.data());
+  const std::string listing = (folder / "prog.lst").string();
+  std::ofstream(folder / "prog.asm", std::ios::binary) << "        INCLUDE \"" + listing + "\"\r\n";
+  const std::string earlier = Repeat("        NOP\r\n", 10'000);
+  std::ofstream(listing, std::ios::binary) << earlier;
+
+  DiskFileAccess disk;
+  testing::RecordingWindow window;
+  window.FileName = (folder / "prog.asm").string();
+  AssemblerState state;
+  state.Window = &window;
+  state.Files = &disk;
+  InitInstructionTable(state);
+  EXPECT_NO_THROW(AssembleFile(state));
+  // Pass 2 reads at most the 130,000 bytes the listing had: 10,000 lines of
+  // at most 13 bytes, each listed with a prefix of 15 and its line end, with
+  // one diagnostic of less than 80 bytes each.
+  EXPECT_LT(fs::file_size(listing), 10'000u * (13 + 15 + 2 + 80) + 1'000u);
+  EXPECT_GT(state.ErrorCount, 0) << "addresses from 5000 on are out of range";
+  fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace korvix
