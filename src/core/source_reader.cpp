@@ -41,7 +41,7 @@ int SkippedLineWordLimit(std::string_view line) { return FirstWordMayBeginWith(l
 
 void ProcessLine(AssemblerState& state, std::string_view line) {
   ++state.SourceStack.back().Line;
-  state.ListingPrefix = BlankListingPrefix;
+  ClearListingPrefix(state);
   SplitLine(state, line, InSkippedRegion(state) ? SkippedLineWordLimit(line) : WordSlotCount);
   ProcessStatement(state);
   // A file that includes itself, directly or through others, stops here.

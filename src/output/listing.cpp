@@ -3,6 +3,7 @@
 #include "statements/symbol_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <charconv>
 #include <cstdint>
 #include <utility>
@@ -65,11 +66,20 @@ std::string FormatHexWord(int32_t value) {
 void SetWordListingPrefix(AssemblerState& state, int32_t address, int32_t word) {
   // Written over the 15 characters the string already has: this runs for
   // every instruction, and building it from pieces allocated each time.
+  ClearListingPrefix(state);
   std::string& prefix = state.ListingPrefix;
-  prefix.assign(BlankListingPrefix);
   PutHexWord(prefix.data(), address);
   prefix[4] = ':';
   PutHexWord(prefix.data() + 5, word);
+}
+
+void ClearListingPrefix(AssemblerState& state) {
+  std::string& prefix = state.ListingPrefix;
+  if (prefix.size() == ListingPrefixWidth) {
+    std::memcpy(prefix.data(), BlankListingPrefix, ListingPrefixWidth);
+  } else {
+    prefix.assign(BlankListingPrefix);
+  }
 }
 
 void WriteListingLine(AssemblerState& state, std::string_view text) { WriteListingLine(state, text, {}); }

@@ -14,6 +14,8 @@ std::string FormatHexWord(int32_t value);
 // Sets ListingPrefix to the address and the word placed there, in place:
 // four hexadecimal digits each, a colon between, six blanks after.
 void SetWordListingPrefix(AssemblerState& state, int32_t address, int32_t word);
+// Sets ListingPrefix back to its fifteen blanks, in place: this runs for every line.
+void ClearListingPrefix(AssemblerState& state);
 
 // Writes one line and its CR LF to the listing.
 void WriteListingLine(AssemblerState& state, std::string_view text);

@@ -69,7 +69,7 @@ void Index(AssemblerState& state, int32_t slot) {
 // Brings the index up to the end of the used slots. The slots are the truth:
 // a slot filled without StoreSymbol is picked up here, and an index entry that
 // no longer agrees with its slot makes the whole index be built again.
-void CatchUp(AssemblerState& state) {
+void CatchUpFully(AssemblerState& state) {
   if (state.SymbolIndex.empty()) state.SymbolIndex.resize(IndexPlaces);
   while (state.IndexedSymbolSlots < SymbolCapacity) {
     const int32_t slot = state.IndexedSymbolSlots + 1;
@@ -77,6 +77,14 @@ void CatchUp(AssemblerState& state) {
     Index(state, slot);
     state.IndexedSymbolSlots = slot;
   }
+}
+
+// Every search catches up first; nearly always the slot after the indexed
+// ones is still free, and a look at it is all there is to do.
+inline void CatchUp(AssemblerState& state) {
+  const int32_t next = state.IndexedSymbolSlots + 1;
+  if (next <= SymbolCapacity && state.SymbolNames[next] == FreeSymbolSlot && !state.SymbolIndex.empty()) return;
+  CatchUpFully(state);
 }
 
 }  // namespace
