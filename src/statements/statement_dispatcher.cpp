@@ -72,18 +72,28 @@ void RequestInclude(AssemblerState& state) {
 // value becomes a word such as "0-1" that no longer reads as a number and
 // reports itself when slot 3 is evaluated.
 void DefineEquate(AssemblerState& state) {
+  // A value of 0 or more rewritten as "0" and its digits reads back as that
+  // value, with nothing to report, so slot 3 is evaluated again only when it
+  // holds something else.
+  bool valueKnown = false;
+  int32_t value = 0;
   // The slots above WordSlotsInUse are empty.
   for (int slot = 3; slot <= state.WordSlotsInUse; ++slot) {
     std::string& word = state.LineWords[slot];
     if (word.empty() || IsOperatorWord(word)) continue;
-    const std::string decimal = DecimalText(EvaluateWord(state, word));
+    const int32_t wordValue = EvaluateWord(state, word);
+    if (slot == 3) {
+      valueKnown = wordValue >= 0;
+      value = wordValue;
+    }
+    const std::string decimal = DecimalText(wordValue);
     // Built with clear and += in place: "0" + decimal, or assigning "0",
     // draws a false -Wrestrict from g++ 12 at -O3.
     word.clear();
     word += '0';
     word += decimal;
   }
-  DefineSymbol(state, state.LineWords[1], EvaluateWord(state, state.LineWords[3]));
+  DefineSymbol(state, state.LineWords[1], valueKnown ? value : EvaluateWord(state, state.LineWords[3]));
 }
 
 void SetOrigin(AssemblerState& state) {
