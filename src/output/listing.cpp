@@ -112,19 +112,20 @@ void NoteTranslation(AssemblerState& state) {
 
 namespace {
 
-// One line of the table, written into line:
+// A line of the table is its value columns, then the name:
 //
 //        000AH  10     COUNT      five blanks, the value in hex and "H", two
 //                                 blanks, the decimal value filled or cut to
 //                                 seven columns, the name
-void PutSymbolLine(std::string& line, const std::string& name, int32_t value) {
+constexpr size_t SymbolValueColumns = 19;
+
+// Writes the value columns of a line into out.
+void PutSymbolValueColumns(char (&out)[SymbolValueColumns], int32_t value) {
+  std::memcpy(out, "     0000H         ", SymbolValueColumns);
+  PutHexWord(out + 5, value);
   char decimal[16];
   const size_t decimalLength = static_cast<size_t>(std::to_chars(decimal, decimal + sizeof decimal, value).ptr - decimal);
-  line.assign("     0000H  ");
-  PutHexWord(line.data() + 5, value);
-  line.append(decimal, std::min<size_t>(decimalLength, 7));
-  if (decimalLength < 7) line.append(7 - decimalLength, ' ');
-  line += name;
+  std::memcpy(out + 12, decimal, std::min<size_t>(decimalLength, 7));
 }
 
 // The first eight bytes of a name as a number that orders as the bytes do,
@@ -169,10 +170,10 @@ void WriteSymbolTable(AssemblerState& state) {
   }
   ForgetSymbolIndex(state);
   WriteListingLine(state, "EQUATED VALUES:");
-  std::string line;
+  char columns[SymbolValueColumns];
   for (int slot = 1; slot <= used; ++slot) {
-    PutSymbolLine(line, state.SymbolNames[slot], state.SymbolValues[slot]);
-    WriteListingLine(state, line);
+    PutSymbolValueColumns(columns, state.SymbolValues[slot]);
+    WriteListingLine(state, std::string_view(columns, SymbolValueColumns), state.SymbolNames[slot]);
   }
 }
 
