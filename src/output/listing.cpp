@@ -3,6 +3,7 @@
 #include "statements/symbol_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <charconv>
 #include <cstdint>
@@ -139,6 +140,34 @@ uint64_t SortKey(const std::string& name) {
   return key;
 }
 
+struct SortEntry {
+  uint64_t Key;
+  int32_t Slot;
+};
+
+// Sorts the entries on their keys, a byte at a time from the lowest (a radix
+// sort: a fixed amount of work per entry and byte, where comparisons would
+// take eleven steps each for 2000 names and mispredict half their branches).
+// A byte that every key has alike is skipped. Entries of equal keys keep
+// their order.
+void SortOnKeys(std::vector<SortEntry>& entries) {
+  const size_t count = entries.size();
+  std::array<std::array<uint32_t, 256>, 8> counts{};
+  for (const SortEntry& entry : entries) {
+    for (size_t byte = 0; byte < 8; ++byte) ++counts[byte][(entry.Key >> (8 * byte)) & 0xFF];
+  }
+  std::vector<SortEntry> spare(count);
+  for (size_t byte = 0; byte < 8; ++byte) {
+    std::array<uint32_t, 256>& places = counts[byte];
+    const uint64_t sample = (entries.front().Key >> (8 * byte)) & 0xFF;
+    if (places[sample] == count) continue;
+    uint32_t next = 0;
+    for (uint32_t& place : places) next += std::exchange(place, next);
+    for (const SortEntry& entry : entries) spare[places[(entry.Key >> (8 * byte)) & 0xFF]++] = entry;
+    entries.swap(spare);
+  }
+}
+
 }  // namespace
 
 void WriteSymbolTable(AssemblerState& state) {
@@ -146,34 +175,49 @@ void WriteSymbolTable(AssemblerState& state) {
   while (used < SymbolCapacity && state.SymbolNames[used + 1] != FreeSymbolSlot) ++used;
   // Names never repeat, so every correct sort gives the one order a bubble
   // sort over the slots would; this one stays fast with 2000 symbols.
-  // The slot numbers are sorted, not the names: moving a std::string
-  // costs more than comparing two. Names that begin alike are compared
-  // whole; std::string compares their bytes as unsigned codes, and a name
-  // that begins another is the smaller: the order of the listing.
-  struct Entry {
-    uint64_t Key;
-    int Slot;
-  };
-  const auto& names = state.SymbolNames;
-  std::vector<Entry> order(static_cast<size_t>(used));
+  // The slot numbers are sorted on the first eight bytes of their names,
+  // then each run of names alike there on the whole names: std::string
+  // compares their bytes as unsigned codes, and a name that begins another
+  // is the smaller, the order of the listing.
+  auto& names = state.SymbolNames;
+  auto& values = state.SymbolValues;
+  std::vector<SortEntry> order(static_cast<size_t>(used));
   for (int slot = 1; slot <= used; ++slot) order[static_cast<size_t>(slot - 1)] = {SortKey(names[slot]), slot};
-  std::sort(order.begin(), order.end(), [&names](const Entry& a, const Entry& b) {
-    return a.Key != b.Key ? a.Key < b.Key : names[a.Slot] < names[b.Slot];
-  });
-  std::vector<std::pair<std::string, int32_t>> sorted;
-  sorted.reserve(static_cast<size_t>(used));
-  for (const Entry& entry : order) sorted.emplace_back(std::move(state.SymbolNames[entry.Slot]), state.SymbolValues[entry.Slot]);
-  for (int slot = 1; slot <= used; ++slot) {
-    auto& [name, value] = sorted[static_cast<size_t>(slot - 1)];
-    state.SymbolNames[slot] = std::move(name);
-    state.SymbolValues[slot] = value;
+  if (used > 1) SortOnKeys(order);
+  for (auto run = order.begin(); run != order.end();) {
+    const auto runEnd = std::find_if(run, order.end(), [run](const SortEntry& e) { return e.Key != run->Key; });
+    if (runEnd - run > 1) {
+      std::sort(run, runEnd, [&names](const SortEntry& a, const SortEntry& b) { return names[a.Slot] < names[b.Slot]; });
+    }
+    run = runEnd;
+  }
+  // Slot k + 1 takes the name and value of slot order[k].Slot: the slots are
+  // moved round each cycle of that permutation, one name held aside.
+  for (int start = 1; start <= used; ++start) {
+    if (order[static_cast<size_t>(start - 1)].Slot == start) continue;
+    std::string heldName = std::move(names[start]);
+    const int32_t heldValue = values[start];
+    int target = start;
+    for (;;) {
+      SortEntry& entry = order[static_cast<size_t>(target - 1)];
+      const int source = entry.Slot;
+      entry.Slot = target;  // placed
+      if (source == start) {
+        names[target] = std::move(heldName);
+        values[target] = heldValue;
+        break;
+      }
+      names[target] = std::move(names[source]);
+      values[target] = values[source];
+      target = source;
+    }
   }
   ForgetSymbolIndex(state);
   WriteListingLine(state, "EQUATED VALUES:");
   char columns[SymbolValueColumns];
   for (int slot = 1; slot <= used; ++slot) {
-    PutSymbolValueColumns(columns, state.SymbolValues[slot]);
-    WriteListingLine(state, std::string_view(columns, SymbolValueColumns), state.SymbolNames[slot]);
+    PutSymbolValueColumns(columns, values[slot]);
+    WriteListingLine(state, std::string_view(columns, SymbolValueColumns), names[slot]);
   }
 }
 

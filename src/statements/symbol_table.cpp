@@ -11,39 +11,31 @@ namespace {
 constexpr uint32_t IndexPlaces = 4096;
 static_assert(IndexPlaces > 2 * SymbolCapacity && (IndexPlaces & (IndexPlaces - 1)) == 0);
 
-// Up to eight bytes of text as one number, zeros after a shorter text. Only
-// the hash uses it, so the order of the bytes in the number does not matter.
-uint64_t EightBytes(const char* text, size_t count) {
-  uint64_t value = 0;
-  std::memcpy(&value, text, count);
-  return value;
-}
-
-// Upper-cases the letters a..z among eight bytes at once: a byte gets its
-// 0x20 bit cleared where it lies between 'a' and 'z' (bytes of 0x80 and up
-// stay as they are).
-uint64_t UpperCasedBytes(uint64_t bytes) {
-  constexpr uint64_t Ones = 0x0101010101010101u;
-  constexpr uint64_t HighBits = 0x8080808080808080u;
-  const uint64_t low7 = bytes & ~HighBits;
-  const uint64_t atLeastA = low7 + (0x80 - 'a') * Ones;
-  const uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * Ones;
-  const uint64_t lower = atLeastA & ~aboveZ & ~bytes & HighBits;
-  return bytes - (lower >> 2);
-}
-
-// The hash of the name, upper-cased, so that a name as written in the source
-// is looked up without an upper-cased copy of it. It mixes the length and
-// the first and the last eight bytes, which tell names apart in practice;
-// names alike there only share a chain of the table.
+// The hash of the name whatever the case of its letters, so that a name as
+// written in the source is looked up without an upper-cased copy of it. It mixes the length and
+// the first and the last eight bytes (four of a shorter name, which then
+// overlap; all of a name of three bytes or fewer), which tell names apart
+// in practice; names alike there only share a chain of the table.
 uint32_t NameHash(std::string_view name) {
   const size_t size = name.size();
-  const size_t head = std::min<size_t>(size, 8);
-  uint64_t hash = (size * 0x9E3779B97F4A7C15u) ^ UpperCasedBytes(EightBytes(name.data(), head));
-  if (size > 8) {
-    const size_t tail = std::min<size_t>(size - 8, 8);
-    hash = hash * 0xFF51AFD7ED558CCDu ^ UpperCasedBytes(EightBytes(name.data() + size - tail, tail));
+  const char* text = name.data();
+  uint64_t head = 0;
+  uint64_t tail = 0;
+  if (size >= 8) {
+    head = LoadBytes<8>(text);
+    tail = LoadBytes<8>(text + size - 8);
+  } else if (size >= 4) {
+    head = LoadBytes<4>(text);
+    tail = LoadBytes<4>(text + size - 4);
+  } else if (size > 0) {
+    const auto byte = [text](size_t i) { return uint64_t{static_cast<unsigned char>(text[i])}; };
+    head = byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
   }
+  // Setting bit 5 of every byte makes a letter's two cases one value (and
+  // a few other pairs, such as '@' and '`', which then only share a chain).
+  constexpr uint64_t CaseBits = 0x2020202020202020u;
+  uint64_t hash = (size * 0x9E3779B97F4A7C15u) ^ (head | CaseBits);
+  hash = hash * 0xFF51AFD7ED558CCDu ^ (tail | CaseBits);
   // Every bit of the bytes must reach the low bits, which pick the place.
   hash ^= hash >> 33;
   hash *= 0xC4CEB9FE1A85EC53u;

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace korvix {
 namespace {
@@ -140,6 +144,45 @@ TEST(WriteSymbolTable, SortsNamesThatBeginAlike) {
                                  "     0007H  7      COUNTER_HIGH2",
                                  "     0001H  1      COUNTER_LOW",
                              }));
+}
+
+// A full table of names drawn from a few bytes, high and zero bytes among
+// them, of 1 to 12 bytes: many share their first eight bytes or a byte at
+// every place of the key, others differ only after it. The table must come
+// out in the order of a plain string sort, each value still beside its name.
+TEST(WriteSymbolTable, AFullTableComesOutInTheOrderOfAPlainSort) {
+  Bench bench;
+  const std::string bytes("AB_0\x80\xFF\0", 7);
+  std::set<std::string> taken;
+  std::map<std::string, int32_t> valueOf;
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % range;
+  };
+  for (int slot = 1; slot <= SymbolCapacity; ++slot) {
+    std::string name;
+    do {
+      name.assign(1 + next(12), 'A');
+      for (char& c : name) c = bytes[next(static_cast<uint32_t>(bytes.size()))];
+    } while (!taken.insert(name).second);
+    Define(*bench.State, slot, name, slot);
+    valueOf[name] = slot;
+  }
+  WriteSymbolTable(*bench.State);
+  std::vector<std::string> expected{"EQUATED VALUES:"};
+  for (const auto& [name, value] : valueOf) {  // std::map: the plain sort
+    char columns[32];
+    std::snprintf(columns, sizeof columns, "     %04XH  %-7d", static_cast<unsigned>(value), value);
+    expected.push_back(columns + name);
+  }
+  EXPECT_EQ(bench.Listing(), CrLfLines(expected));
+  int slot = 1;
+  for (const auto& [name, value] : valueOf) {
+    ASSERT_EQ(bench.State->SymbolNames[slot], name) << slot;
+    ASSERT_EQ(bench.State->SymbolValues[slot], value) << slot;
+    ++slot;
+  }
 }
 
 TEST(WriteSymbolTable, WithoutSymbolsWritesTheHeaderAlone) {
