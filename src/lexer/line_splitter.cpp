@@ -120,9 +120,16 @@ LineMasks MaskLine(std::string_view line) {
     masks.Separators |= static_cast<uint64_t>(BytesEqualToAny<' ', ',', '.'>(line.data() + i)) << i;
     masks.Ends |= static_cast<uint64_t>(BytesEqualToAny<';', '\'', '"', '\\'>(line.data() + i)) << i;
   }
-  if (i < line.size()) {
-    // The last bytes, copied so that no load reaches past the line; the
-    // zeros after them are neither separators nor ends.
+  if (i < line.size() && i >= 16) {
+    // The last bytes, in a block that ends with the line and so overlaps
+    // the one before it: the bits of the bytes already seen are dropped.
+    const size_t last = line.size() - 16;
+    const unsigned seen = static_cast<unsigned>(i - last);
+    masks.Separators |= static_cast<uint64_t>(BytesEqualToAny<' ', ',', '.'>(line.data() + last) >> seen) << i;
+    masks.Ends |= static_cast<uint64_t>(BytesEqualToAny<';', '\'', '"', '\\'>(line.data() + last) >> seen) << i;
+  } else if (i < line.size()) {
+    // A line shorter than a block, copied so that no load reaches past it;
+    // the zeros after it are neither separators nor ends.
     char rest[16] = {};
     std::memcpy(rest, line.data() + i, line.size() - i);
     masks.Separators |= static_cast<uint64_t>(BytesEqualToAny<' ', ',', '.'>(rest)) << i;

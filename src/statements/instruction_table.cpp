@@ -1,6 +1,7 @@
 #include "statements/instruction_table.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace korvix {
 namespace {
@@ -86,9 +87,36 @@ constexpr size_t LongestName() {
 // begin like it and are as long, natives first. A native candidate is
 // compared with the state's own row, so the result is what a scan of all
 // rows and then of the alternative names would give.
+// Within a group every name has the same length, and a name of up to eight
+// bytes is told apart from the others of its length by one number: its
+// first four and last four bytes (which overlap in a name shorter than
+// eight), or its bytes one by one in a name of three or fewer.
+constexpr uint32_t FourBytes(std::string_view text, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value |= uint32_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+  return value;
+}
+
+constexpr uint64_t NameKey(std::string_view name) {
+  if (name.size() >= 4) return FourBytes(name, 0) | uint64_t{FourBytes(name, name.size() - 4)} << 32;
+  uint64_t value = 0;
+  for (size_t i = 0; i < name.size(); ++i) value |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  return value;
+}
+
+// NameKey of a word, with the loads the processor does in one step where
+// its byte order is the one NameKey assembles.
+uint64_t WordKey(std::string_view word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (word.size() >= 4) return LoadBytes<4>(word.data()) | LoadBytes<4>(word.data() + word.size() - 4) << 32;
+  }
+  return NameKey(word);
+}
+
 struct Candidate {
   int32_t Code;  // table row, or AlternativeMnemonicCode
   std::string_view Name;
+  uint64_t Key = 0;  // NameKey(Name)
 };
 
 constexpr size_t GroupCapacity = 8;  // MOVFW, MOVLW, MOVMW, MOVSZ, MOVWF, MOVWM, MOVWO
@@ -97,6 +125,8 @@ struct NameGroup {
   std::array<Candidate, GroupCapacity> Entries{};
   int Count = 0;
 };
+
+static_assert(LongestName() <= 8, "NameKey tells apart names of up to eight bytes");
 
 using NameGroups = std::array<std::array<NameGroup, LongestName() + 1>, 26>;
 
@@ -110,11 +140,11 @@ constexpr NameGroups GroupByFirstLetterAndLength() {
   for (int row = NativeInstructionCount; row >= 1; --row) {
     const std::string_view name = NativeInstructions[static_cast<size_t>(row - 1)].Mnemonic;
     NameGroup& group = GroupOf(groups, name);
-    group.Entries.at(static_cast<size_t>(group.Count++)) = {row, name};
+    group.Entries.at(static_cast<size_t>(group.Count++)) = {row, name, NameKey(name)};
   }
   for (const std::string_view name : AlternativeNames) {
     NameGroup& group = GroupOf(groups, name);
-    group.Entries.at(static_cast<size_t>(group.Count++)) = {AlternativeMnemonicCode, name};
+    group.Entries.at(static_cast<size_t>(group.Count++)) = {AlternativeMnemonicCode, name, NameKey(name)};
   }
   return groups;
 }
@@ -147,13 +177,17 @@ int32_t FindMnemonic(const AssemblerState& state, std::string_view word) {
   if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
   if (first < 'A' || first > 'Z') return 0;
   const NameGroup& group = NamesByFirstLetterAndLength[static_cast<size_t>(first - 'A')][word.size()];
+  if (group.Count == 0) return 0;
+  // Names of one length are equal exactly when their keys are. The state's
+  // row holds upper-case letters, so its key needs no folding.
+  const uint64_t key = UpperCasedBytes(WordKey(word));
   for (int i = 0; i < group.Count; ++i) {
     const Candidate& candidate = group.Entries[static_cast<size_t>(i)];
     if (candidate.Code == AlternativeMnemonicCode) {
-      if (EqualsUpperCased(word, candidate.Name)) return candidate.Code;
+      if (candidate.Key == key) return candidate.Code;
     } else if (candidate.Code <= state.InstructionCount) {
       const std::string& mnemonic = state.InstructionTable.Mnemonic[candidate.Code];
-      if (mnemonic.size() == word.size() && EqualsUpperCased(word, mnemonic)) return candidate.Code;
+      if (mnemonic.size() == word.size() && WordKey(mnemonic) == key) return candidate.Code;
     }
   }
   return 0;
