@@ -1,6 +1,8 @@
 # What `cmake --install` puts beside the programs (which src/cli and src/ui
-# install themselves), and the Debian package CPack makes of it all:
-#   cmake --build build && (cd build && cpack -G DEB)
+# install themselves), and the Debian package CPack makes of it all, from
+# the Release build compiled with a training profile (cmake/pgo.cmake):
+#   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVIX_PGO=ON
+#   cmake --build build-release && (cd build-release && cpack -G DEB)
 include(GNUInstallDirs)
 
 set(KORVIX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/korvix)

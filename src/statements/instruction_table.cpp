@@ -99,14 +99,18 @@ constexpr uint32_t FourBytes(std::string_view text, size_t at) {
 
 constexpr uint64_t NameKey(std::string_view name) {
   if (name.size() >= 4) return FourBytes(name, 0) | uint64_t{FourBytes(name, name.size() - 4)} << 32;
-  uint64_t value = 0;
-  for (size_t i = 0; i < name.size(); ++i) value |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
-  return value;
+  const auto byte = [name](size_t i) { return uint64_t{static_cast<unsigned char>(name[i])}; };
+  switch (name.size()) {
+    case 3: return byte(0) | byte(1) << 8 | byte(2) << 16;
+    case 2: return byte(0) | byte(1) << 8;
+    case 1: return byte(0);
+    default: return 0;
+  }
 }
 
 // NameKey of a word, with the loads the processor does in one step where
 // its byte order is the one NameKey assembles.
-uint64_t WordKey(std::string_view word) {
+inline uint64_t WordKey(std::string_view word) {
   if constexpr (std::endian::native == std::endian::little) {
     if (word.size() >= 4) return LoadBytes<4>(word.data()) | LoadBytes<4>(word.data() + word.size() - 4) << 32;
   }
