@@ -1,6 +1,7 @@
 #include "core/assembler_state.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace korvix {
 
@@ -17,8 +18,21 @@ std::string UpperCase(std::string_view text) {
 
 const std::string& UpperCaseInto(std::string& out, std::string_view text) {
   out.assign(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  // Eight bytes at a time, the last block overlapping the one before it;
+  // upper-casing a byte twice changes nothing.
+  char* bytes = out.data();
+  const size_t size = out.size();
+  if (size >= 8) {
+    const auto upperCaseBlock = [bytes](size_t at) {
+      const uint64_t block = UpperCasedBytes(LoadBytes<8>(bytes + at));
+      std::memcpy(bytes + at, &block, 8);
+    };
+    for (size_t at = 0; at + 8 < size; at += 8) upperCaseBlock(at);
+    upperCaseBlock(size - 8);
+    return out;
+  }
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] >= 'a' && bytes[i] <= 'z') bytes[i] = static_cast<char>(bytes[i] - 'a' + 'A');
   }
   return out;
 }

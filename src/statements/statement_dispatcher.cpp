@@ -1,6 +1,7 @@
 #include "statements/statement_dispatcher.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -86,12 +87,11 @@ void DefineEquate(AssemblerState& state) {
       valueKnown = wordValue >= 0;
       value = wordValue;
     }
-    const std::string decimal = DecimalText(wordValue);
-    // Built with clear and += in place: "0" + decimal, or assigning "0",
-    // draws a false -Wrestrict from g++ 12 at -O3.
-    word.clear();
-    word += '0';
-    word += decimal;
+    // The digits are written into a buffer and then into the word, whose
+    // memory is reused.
+    char text[16] = {'0'};
+    const char* end = std::to_chars(text + 1, text + sizeof text, wordValue).ptr;
+    word.assign(text, static_cast<size_t>(end - text));
   }
   DefineSymbol(state, state.LineWords[1], valueKnown ? value : EvaluateWord(state, state.LineWords[3]));
 }

@@ -2,6 +2,7 @@
 
 #include "core/assembler_state.h"
 
+#include <algorithm>
 #include <string>
 
 namespace korvix {
@@ -53,6 +54,24 @@ TEST(EqualsUpperCased, AgreesWithAByteByByteCompareAtEveryLengthAndPlace) {
           ASSERT_EQ(EqualsUpperCased(text, keyword), expected)
               << "length " << length << ", place " << place << ": " << int(textByte) << " / " << int(keywordByte);
         }
+      }
+    }
+  }
+}
+
+// Every length to 20, each awkward byte at every place: only a..z change.
+TEST(UpperCase, ChangesTheLettersAToZAloneAtEveryLengthAndPlace) {
+  std::string out = "reused";
+  for (size_t length = 0; length <= 20; ++length) {
+    for (size_t place = 0; place < std::max<size_t>(length, 1); ++place) {
+      for (const char byte : Awkward) {
+        std::string text(length, 'm');
+        for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>((i % 2 ? 'a' : 'A') + (i * 5) % 26);
+        if (length > 0) text[place] = byte;
+        std::string expected = text;
+        for (char& c : expected) c = UpperByte(c);
+        ASSERT_EQ(UpperCaseInto(out, text), expected) << "length " << length << ", place " << place;
+        ASSERT_EQ(UpperCase(text), expected);
       }
     }
   }
