@@ -153,12 +153,14 @@ class Tool:
     """One way of processing a workload: a command line in its own folder, so
     that the output files of different tools never meet."""
 
-    def __init__(self, name, folder, command_for, accepts=None, warm_up=True):
+    def __init__(self, name, folder, command_for, accepts=None, warm_up=True, before_run=None):
         self.name = name
         self.folder = folder
         self.command_for = command_for
         self.accepts = accepts or (lambda status, text: status == 0)
         self.warm_up = warm_up
+        # Called with the workload before every run, untimed.
+        self.before_run = before_run or (lambda workload: None)
 
 
 def link_into(folder, workload):
@@ -209,8 +211,26 @@ def make_tools(korvix, work):
     }
 
 
+def first_build_tool(korvix, work):
+    """korvix-asm in a folder of its own whose outputs are removed before every run."""
+    folder = os.path.join(work, "korvix-first-build")
+
+    def remove_outputs(workload):
+        for extension in (".lst", ".hex"):
+            path = os.path.join(folder, workload.name + extension)
+            if os.path.exists(path):
+                os.remove(path)
+
+    return Tool("korvix-asm, first build", folder, lambda w: [korvix, link_into(folder, w)],
+                before_run=remove_outputs)
+
+
 def tools_for(workload, tools, skipped):
-    chosen = [tools["korvix-asm"]]
+    """The tools for a workload, in the order of each round of runs: the
+    fast ones next to korvix-asm, so that the phase of the machine changes
+    little between the runs that the awk and wc ratios compare; gpasm's
+    seconds-long runs come last."""
+    chosen = [tools["korvix-asm"], tools["awk"], tools["wc -l"]]
     if workload.lines >= 5_000_000 and workload.symbols != GPASM_5M_SYMBOLS:
         skipped.append((workload.name, "gpasm NOLIST", "5 M lines: only the %d-symbol workload" % GPASM_5M_SYMBOLS))
     else:
@@ -219,12 +239,11 @@ def tools_for(workload, tools, skipped):
         chosen.append(tools["gpasm listing"])
     else:
         skipped.append((workload.name, "gpasm listing", "above 100 k lines (quadratic)"))
-    chosen += [tools["wc -l"], tools["awk"]]
     return chosen
 
 
 def runs_for(lines, scale):
-    base = 9 if lines <= 10_000 else 5 if lines <= 100_000 else 3
+    base = 9 if lines <= 10_000 else 5 if lines <= 1_000_000 else 3
     return max(1, round(base * scale))
 
 
@@ -255,6 +274,7 @@ def measure(workload, tools, runs):
 
 def timed_run(tool, workload, measurement):
     """One timed run of the tool on the workload, added to the measurement."""
+    tool.before_run(workload)
     wall, cpu, status, _ = run_once(tool.command_for(workload), tool.folder)
     if not tool.accepts(status, ""):
         raise SystemExit("%s failed on %s (status %d)" % (tool.name, workload.name, status))
@@ -372,19 +392,28 @@ def main(argv):
     print("timing process start ...", file=sys.stderr, flush=True)
     startup_runs = max(5, round(41 * args.runs_scale))
     true_tool = Tool("/bin/true", work, lambda w: ["/bin/true"])
+    # Rows: name, measurement, floor, whether a target judges the row.
     startup = []
     empty_results = measure(empty, [true_tool, tools["korvix-asm"]], startup_runs)
-    startup.append(("/bin/true", empty_results["/bin/true"], empty_results["/bin/true"]))
-    startup.append(("korvix-asm, empty source", empty_results["korvix-asm"], empty_results["/bin/true"]))
+    startup.append(("/bin/true", empty_results["/bin/true"], empty_results["/bin/true"], False))
+    startup.append(("korvix-asm, empty source", empty_results["korvix-asm"], empty_results["/bin/true"], True))
     # gpasm in a window of its own: run between the runs of korvix-asm, its
     # 40 ms would leave the processor's caches cold for them, which an edit
     # loop that runs one assembler does not do.
     full_results = measure(full, [true_tool, tools["korvix-asm"]], startup_runs)
     startup.append(("korvix-asm, %d lines: 2,048 words, 1,900 symbols" % full.lines, full_results["korvix-asm"],
-                    full_results["/bin/true"]))
+                    full_results["/bin/true"], True))
+    # The same job as a first build, its earlier listing and HEX file removed
+    # before each run (untimed): the difference is what replacing them costs
+    # the file system, above all freeing the blocks of the HEX file replaced.
+    first_build = first_build_tool(korvix, work)
+    first_results = measure(full, [true_tool, first_build], startup_runs)
+    startup.append(("korvix-asm, the same program, no earlier listing or HEX file", first_results[first_build.name],
+                    first_results["/bin/true"], False))
     gpasm_results = measure(full, [true_tool, tools["gpasm NOLIST"]], startup_runs)
     compare_words(full, work)
-    startup.append(("gpasm NOLIST, the same program", gpasm_results["gpasm NOLIST"], gpasm_results["/bin/true"]))
+    startup.append(("gpasm NOLIST, the same program", gpasm_results["gpasm NOLIST"], gpasm_results["/bin/true"],
+                    False))
 
     report(table, skipped, startup, symbol_pair, args, time.time() - started)
     return 0
@@ -457,7 +486,7 @@ def report(table, skipped, startup, symbol_pair, args, elapsed):
     out.append("")
     out.append("| process | median | floor | minus floor | peak MB |")
     out.append("|---|---:|---:|---:|---:|")
-    for name, m, floor in startup:
+    for name, m, floor, _ in startup:
         out.append("| %s | %.2f ms | %.2f ms | %+.2f ms | %.1f |" % (
             name, m.median() * 1000, floor.median() * 1000, (m.median() - floor.median()) * 1000,
             m.peak_bytes() / MB))
@@ -531,8 +560,8 @@ def targets(table, startup, symbol_pair, args):
         verdict("peak memory at most source size + 16 MB", worst[0] <= 16 * MB,
                 "largest excess %.1f MB over the source (%s)" % (worst[0] / MB, worst[1].name))
 
-    for name, m, floor in startup:
-        if name.startswith("korvix-asm"):
+    for name, m, floor, judged in startup:
+        if judged:
             extra = m.median() - floor.median()
             verdict("%s within 2 ms of /bin/true" % name, extra <= 0.002, "%+.2f ms" % (extra * 1000))
     return lines
