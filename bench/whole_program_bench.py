@@ -400,16 +400,16 @@ def main(argv):
     # gpasm in a window of its own: run between the runs of korvix-asm, its
     # 40 ms would leave the processor's caches cold for them, which an edit
     # loop that runs one assembler does not do.
-    full_results = measure(full, [true_tool, tools["korvix-asm"]], startup_runs)
+    # In the same window, the same job as a first build: its earlier listing
+    # and HEX file removed before each run (untimed). The difference is what
+    # replacing them costs the file system, above all freeing the blocks of
+    # the HEX file replaced.
+    first_build = first_build_tool(korvix, work)
+    full_results = measure(full, [true_tool, tools["korvix-asm"], first_build], startup_runs)
     startup.append(("korvix-asm, %d lines: 2,048 words, 1,900 symbols" % full.lines, full_results["korvix-asm"],
                     full_results["/bin/true"], True))
-    # The same job as a first build, its earlier listing and HEX file removed
-    # before each run (untimed): the difference is what replacing them costs
-    # the file system, above all freeing the blocks of the HEX file replaced.
-    first_build = first_build_tool(korvix, work)
-    first_results = measure(full, [true_tool, first_build], startup_runs)
-    startup.append(("korvix-asm, the same program, no earlier listing or HEX file", first_results[first_build.name],
-                    first_results["/bin/true"], False))
+    startup.append(("korvix-asm, the same program, no earlier listing or HEX file", full_results[first_build.name],
+                    full_results["/bin/true"], False))
     gpasm_results = measure(full, [true_tool, tools["gpasm NOLIST"]], startup_runs)
     compare_words(full, work)
     startup.append(("gpasm NOLIST, the same program", gpasm_results["gpasm NOLIST"], gpasm_results["/bin/true"],

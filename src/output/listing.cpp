@@ -49,11 +49,11 @@ void WriteDiagnostic(AssemblerState& state, std::string_view lead, std::string_v
 // Writes the four digits of FormatHexWord to out.
 void PutHexWord(char* out, int32_t value) {
   static constexpr char Digits[] = "0123456789ABCDEF";
-  if (value < 0 || value > 65535) value = 0;
-  out[0] = Digits[value / 4096];
-  out[1] = Digits[(value / 256) % 16];
-  out[2] = Digits[(value / 16) % 16];
-  out[3] = Digits[value % 16];
+  const uint32_t word = value < 0 || value > 65535 ? 0u : static_cast<uint32_t>(value);
+  out[0] = Digits[word >> 12];
+  out[1] = Digits[(word >> 8) & 15];
+  out[2] = Digits[(word >> 4) & 15];
+  out[3] = Digits[word & 15];
 }
 
 }  // namespace

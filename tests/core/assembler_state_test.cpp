@@ -77,6 +77,13 @@ TEST(UpperCase, ChangesTheLettersAToZAloneAtEveryLengthAndPlace) {
   }
 }
 
+TEST(UpperCase, ATextWithinTheOutputItselfIsCopiedFirst) {
+  std::string out = "abcdefghijkl";
+  EXPECT_EQ(UpperCaseInto(out, std::string_view(out).substr(2)), "CDEFGHIJKL");
+  out = "label";
+  EXPECT_EQ(UpperCaseInto(out, out), "LABEL");
+}
+
 TEST(EqualsUpperCased, TextsOfDifferentLengthsDiffer) {
   EXPECT_FALSE(EqualsUpperCased("EQU", "EQUAL"));
   EXPECT_FALSE(EqualsUpperCased("", "A"));
