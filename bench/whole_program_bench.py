@@ -26,6 +26,9 @@ GENERATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "generate_w
 TIME = "/usr/bin/time"
 MB = 1_000_000
 GPASM_LISTING_MAX_LINES = 100_000   # its listing mode takes time in the square of the length
+# The pairs of workloads that the symbol and length targets compare.
+SYMBOL_PAIR = ("lines1000000_sym0", "lines1000000_sym1900")
+LENGTH_PAIR = ("lines1000000_sym20", "lines5000000_sym20")
 GPASM_5M_SYMBOLS = 20               # gpasm at 5 M lines: one workload only, ~20 s a run
 GPASM = ["gpasm", "-p", "sx28", "-r", "dec"]
 
@@ -379,13 +382,16 @@ def main(argv):
             compare_words(workload, work)
         table.append((workload, results))
 
-    # The symbol target compares two workloads: they are timed again side by
-    # side, run by run, so that both see the same phase of the machine.
-    symbol_pair = None
-    pair = [w for w in workloads if w.name in ("lines1000000_sym0", "lines1000000_sym1900")]
-    if len(pair) == 2:
-        print("timing the 0- and 1,900-symbol workloads side by side ...", file=sys.stderr, flush=True)
-        symbol_pair = measure_side_by_side(pair, tools["korvix-asm"], max(3, round(5 * args.runs_scale)))
+    # Two targets compare two workloads each: each pair is timed again side
+    # by side, run by run, so that both of a pair see the same phase of the
+    # machine. In their groups the 5 M-line runs also lie between gpasm's
+    # 25-second runs of 1.5 GB, which slow the korvix-asm runs after them.
+    side_by_side = {}
+    for names in (SYMBOL_PAIR, LENGTH_PAIR):
+        pair = [w for w in workloads if w.name in names]
+        if len(pair) == 2:
+            print("timing %s and %s side by side ..." % names, file=sys.stderr, flush=True)
+            side_by_side[names] = measure_side_by_side(pair, tools["korvix-asm"], max(3, round(5 * args.runs_scale)))
 
     # Process start and a whole small job, each interleaved with a process
     # that does nothing, which is their floor.
@@ -415,7 +421,7 @@ def main(argv):
     startup.append(("gpasm NOLIST, the same program", gpasm_results["gpasm NOLIST"], gpasm_results["/bin/true"],
                     False))
 
-    report(table, skipped, startup, symbol_pair, args, time.time() - started)
+    report(table, skipped, startup, side_by_side, args, time.time() - started)
     return 0
 
 
@@ -436,7 +442,7 @@ def find(table, name):
     return None, None
 
 
-def report(table, skipped, startup, symbol_pair, args, elapsed):
+def report(table, skipped, startup, side_by_side, args, elapsed):
     out = []
     out.append("Whole-program benchmark, %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"))
     out.append("Machine: %s" % machine_description())
@@ -490,30 +496,32 @@ def report(table, skipped, startup, symbol_pair, args, elapsed):
         out.append("| %s | %.2f ms | %.2f ms | %+.2f ms | %.1f |" % (
             name, m.median() * 1000, floor.median() * 1000, (m.median() - floor.median()) * 1000,
             m.peak_bytes() / MB))
-    if symbol_pair:
+    if side_by_side:
         out.append("")
-        out.append("## Symbols side by side")
+        out.append("## Side by side")
         out.append("")
-        out.append("korvix-asm on the 1 M-line workloads with 0 and 1,900 symbols, interleaved run by run:")
+        out.append("korvix-asm on the two workloads of a pair, interleaved run by run (the pairs for the symbol and"
+                   " the length targets):")
         out.append("")
         out.append("| workload | runs | median | MB |")
         out.append("|---|---:|---:|---:|")
-        for workload, results in table:
-            if workload.name in symbol_pair:
-                m = symbol_pair[workload.name]
-                out.append("| %s | %d | %s | %.1f |" % (workload.name, len(m.wall), seconds(m.median()),
-                                                        workload.size / MB))
+        for names, pair in side_by_side.items():
+            for workload, results in table:
+                if workload.name in names:
+                    m = pair[workload.name]
+                    out.append("| %s | %d | %s | %.1f |" % (workload.name, len(m.wall), seconds(m.median()),
+                                                            workload.size / MB))
     out.append("")
     out.append("## Targets")
     out.append("")
-    for line in targets(table, startup, symbol_pair, args):
+    for line in targets(table, startup, side_by_side, args):
         out.append(line)
     out.append("")
     out.append("(%.0f s for the whole benchmark)" % elapsed)
     print("\n".join(out))
 
 
-def targets(table, startup, symbol_pair, args):
+def targets(table, startup, side_by_side, args):
     lines = []
 
     def verdict(name, met, detail):
@@ -534,16 +542,16 @@ def targets(table, startup, symbol_pair, args):
     else:
         verdict("1 M-line targets", None, "lines1000000_sym20 was not timed")
 
-    w5, r5 = find(table, "lines5000000_sym20")
-    if r5 and r1:
-        k5 = r5["korvix-asm"].median()
-        k1 = r1["korvix-asm"].median()
-        verdict("5 M lines at most 5.5 × 1 M", k5 <= 5.5 * k1,
+    if LENGTH_PAIR in side_by_side:
+        k1 = side_by_side[LENGTH_PAIR]["lines1000000_sym20"].median()
+        k5 = side_by_side[LENGTH_PAIR]["lines5000000_sym20"].median()
+        verdict("5 M lines at most 5.5 × 1 M (side by side)", k5 <= 5.5 * k1,
                 "%.2f × (%s against %s)" % (k5 / k1, seconds(k5), seconds(k1)))
     else:
         verdict("5 M lines at most 5.5 × 1 M", None, "5 M lines not timed" + (" (--quick)" if args.quick else ""))
 
-    if symbol_pair:
+    if SYMBOL_PAIR in side_by_side:
+        symbol_pair = side_by_side[SYMBOL_PAIR]
         k0 = symbol_pair["lines1000000_sym0"].median()
         k19 = symbol_pair["lines1000000_sym1900"].median()
         verdict("1,900 symbols at most 1.2 × 0 symbols (1 M lines, side by side)", k19 <= 1.2 * k0,
