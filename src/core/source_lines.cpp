@@ -52,8 +52,8 @@ void SourceBuffer::Grow(size_t size, size_t keep) {
   size_ = size;
 }
 
-SourceLineReader::SourceLineReader(InputFile& file, SourceBuffer& buffer, size_t blockSize)
-    : file_(file), buffer_(buffer), blockSize_(std::max<size_t>(blockSize, 1)) {}
+SourceLineReader::SourceLineReader(InputFile& file, SourceBuffer& buffer, size_t blockSize, size_t maxLineLength)
+    : file_(file), buffer_(buffer), blockSize_(std::max<size_t>(blockSize, 1)), maxLineLength_(maxLineLength) {}
 
 bool SourceLineReader::Next(std::string_view& line) {
   for (;;) {
@@ -66,6 +66,7 @@ bool SourceLineReader::Next(std::string_view& line) {
         ReadBlock();
         continue;
       }
+      if (end - start_ > maxLineLength_) throw SourceLineTooLong{};
       line = std::string_view(data + start_, end - start_);
       start_ = end + 1;
       if (data[end] == '\r' && start_ < filled_ && data[start_] == '\n') ++start_;
@@ -75,11 +76,14 @@ bool SourceLineReader::Next(std::string_view& line) {
     if (ended_) {
       // The last line may end without a line end.
       if (start_ == filled_) return false;
+      if (filled_ - start_ > maxLineLength_) throw SourceLineTooLong{};
       line = std::string_view(data + start_, filled_ - start_);
       start_ = scanned_ = filled_;
       return true;
     }
     scanned_ = filled_;
+    // No line end in what is there: the line is at least that long.
+    if (scanned_ - start_ > maxLineLength_) throw SourceLineTooLong{};
     ReadBlock();
   }
 }

@@ -24,6 +24,8 @@ class SourceBuffer {
   size_t size_ = 0;
 };
 
+struct SourceLineTooLong {};
+
 // Cuts a source file into lines by the line-end rules of the language: CR,
 // CR LF and a lone LF each end a line, and character 26 ends the text.
 //
@@ -31,15 +33,23 @@ class SourceBuffer {
 // into it, valid until the next call. A buffer of a few dozen kilobytes stays
 // in the processor's cache while its lines are worked on, and a large file
 // costs neither its size in memory nor a page fault for every 4 KB of it.
+//
+// A line is held whole, so its length has a bound: a file that never ends a
+// line (/dev/zero, a large binary file) would otherwise take all the memory
+// there is. No source line comes near the bound.
 class SourceLineReader {
  public:
   static constexpr size_t DefaultBlockSize = size_t{1} << 16;
+  static constexpr size_t DefaultMaxLineLength = size_t{64} << 20;
 
   // The buffer's memory is reused: it is kept from one file to the next.
   // A line longer than a block makes it grow to hold that line.
-  SourceLineReader(InputFile& file, SourceBuffer& buffer, size_t blockSize = DefaultBlockSize);
+  SourceLineReader(InputFile& file, SourceBuffer& buffer, size_t blockSize = DefaultBlockSize,
+                   size_t maxLineLength = DefaultMaxLineLength);
 
   // Gives the next line without its line end; false once the text has ended.
+  // Throws SourceLineTooLong at a line longer than maxLineLength, as soon
+  // as that much of it has been read.
   bool Next(std::string_view& line);
 
  private:
@@ -48,6 +58,7 @@ class SourceLineReader {
   InputFile& file_;
   SourceBuffer& buffer_;
   size_t blockSize_;
+  size_t maxLineLength_;
   size_t start_ = 0;    // where the next line begins
   size_t scanned_ = 0;  // no line end lies in start_..scanned_-1
   size_t filled_ = 0;   // bytes of the file in the buffer

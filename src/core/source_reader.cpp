@@ -1,5 +1,6 @@
 #include "core/source_reader.h"
 
+#include "core/io_failure.h"
 #include "core/source_lines.h"
 #include "lexer/line_splitter.h"
 #include "output/listing.h"
@@ -79,7 +80,13 @@ void AssembleSource(AssemblerState& state, const std::string& path) {
   // depth always has its buffer.
   SourceLineReader lines(*file, state.SourceBuffers.at(state.SourceStack.size()));
   SourceLevel level(state, path);
-  for (std::string_view line; lines.Next(line);) ProcessLine(state, line);
+  try {
+    for (std::string_view line; lines.Next(line);) ProcessLine(state, line);
+  } catch (const SourceLineTooLong&) {
+    const std::string number = std::to_string(state.SourceStack.back().Line + 1);
+    const std::string bound = std::to_string(SourceLineReader::DefaultMaxLineLength >> 20);
+    throw MakeIoFailure("cannot read", path, "line " + number + " is longer than " + bound + " MiB");
+  }
   file->Close();
 }
 

@@ -483,5 +483,33 @@ TEST(HostileInputOnDisk, ASourceThatIncludesItsOwnListingFinishes) {
   fs::remove_all(folder);
 }
 
+// /dev/zero never ends its first line. The run ends with a failure that
+// names the file, and keeps the listing written so far.
+TEST(HostileInputOnDisk, AnIncludedFileThatNeverEndsALineFails) {
+  std::string pattern = (fs::temp_directory_path() / "korvix-hostile-XXXXXX").string();
+  const fs::path folder = ::mkdtemp(pattern.data());
+  std::ofstream(folder / "prog.asm", std::ios::binary) << "        NOP\r\n        INCLUDE \"/dev/zero\"\r\n";
+
+  DiskFileAccess disk;
+  testing::RecordingWindow window;
+  window.FileName = (folder / "prog.asm").string();
+  AssemblerState state;
+  state.Window = &window;
+  state.Files = &disk;
+  InitInstructionTable(state);
+  try {
+    AssembleFile(state);
+    ADD_FAILURE() << "the run ended without a failure";
+  } catch (const IoFailure& failure) {
+    EXPECT_STREQ(failure.what(), "cannot read \"/dev/zero\": line 1 is longer than 64 MiB");
+  }
+  std::ifstream listing(folder / "prog.lst", std::ios::binary);
+  std::ostringstream content;
+  content << listing.rdbuf();
+  EXPECT_EQ(content.str(), PassOne + "\r\n");
+  EXPECT_FALSE(fs::exists(folder / "prog.hex"));
+  fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace korvix

@@ -100,6 +100,38 @@ TEST(SourceLineReader, KeepsLinesLongerThanManyBlocksWhole) {
   EXPECT_EQ(Lines(text, SourceLineReader::DefaultBlockSize), expected);
 }
 
+// With a bound of 8, lines of 8 characters pass and a line of 9 stops the
+// reader, wherever the blocks end, whatever ends the line, and before a
+// file that never ends a line has been read much further.
+TEST(SourceLineReader, StopsAtALineLongerThanItsBound) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> before;  // the lines given before the long one
+  };
+  const Case cases[] = {
+      {"12345678\r\n123456789\r\nA", {"12345678"}},
+      {"12345678\n123456789\n", {"12345678"}},
+      {"12345678\r123456789\r", {"12345678"}},
+      {"12345678\r\n123456789", {"12345678"}},  // the last line, without a line end
+      {"123456789" + std::string(100'000, 'x'), {}},
+  };
+  for (const size_t blockSize : BlockSizes) {
+    for (const Case& c : cases) {
+      MemoryFileAccess files;
+      files.Files["source.asm"] = c.text;
+      std::unique_ptr<InputFile> file = files.OpenForReading("source.asm");
+      SourceBuffer buffer;
+      SourceLineReader reader(*file, buffer, blockSize, 8);
+      std::vector<std::string> lines;
+      std::string_view line;
+      while (lines.size() < c.before.size() && reader.Next(line)) lines.emplace_back(line);
+      EXPECT_EQ(lines, c.before) << ::testing::PrintToString(c.text) << " block " << blockSize;
+      EXPECT_THROW(reader.Next(line), SourceLineTooLong) << ::testing::PrintToString(c.text) << " block " << blockSize;
+      EXPECT_LE(buffer.Size(), 2 * (8 + 2 + blockSize)) << "read on past the bound, block " << blockSize;
+    }
+  }
+}
+
 TEST(SourceLineReader, ReusesABufferLeftByAnotherFile) {
   MemoryFileAccess files;
   files.Files["long.asm"] = std::string(300, 'L') + "\r\nM\r\n";
