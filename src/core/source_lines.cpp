@@ -66,7 +66,6 @@ bool SourceLineReader::Next(std::string_view& line) {
         ReadBlock();
         continue;
       }
-      if (end - start_ > maxLineLength_) throw SourceLineTooLong{};
       line = std::string_view(data + start_, end - start_);
       start_ = end + 1;
       if (data[end] == '\r' && start_ < filled_ && data[start_] == '\n') ++start_;
@@ -76,14 +75,11 @@ bool SourceLineReader::Next(std::string_view& line) {
     if (ended_) {
       // The last line may end without a line end.
       if (start_ == filled_) return false;
-      if (filled_ - start_ > maxLineLength_) throw SourceLineTooLong{};
       line = std::string_view(data + start_, filled_ - start_);
       start_ = scanned_ = filled_;
       return true;
     }
     scanned_ = filled_;
-    // No line end in what is there: the line is at least that long.
-    if (scanned_ - start_ > maxLineLength_) throw SourceLineTooLong{};
     ReadBlock();
   }
 }
@@ -96,14 +92,21 @@ void SourceLineReader::ReadBlock() {
     scanned_ -= start_;
     start_ = 0;
   }
+  // The unfinished line has no line end in its first scanned_ bytes.
+  if (scanned_ > maxLineLength_) throw SourceLineTooLong{};
   // The buffer grows only when a long line leaves less than half a block
   // free, so that it stays small, and always by doubling, so that a line of
   // any length costs time in proportion to it.
   if (buffer_.Size() - filled_ < (blockSize_ + 1) / 2 || buffer_.Size() == 0) {
     buffer_.Grow(std::max(2 * buffer_.Size(), filled_ + blockSize_), filled_);
   }
+  // The line's length is checked here only, not for every line found: no
+  // more is read than a line may hold and one byte after it, so a line end
+  // found is never farther than that from the line's start.
+  const size_t lineRoom = maxLineLength_ - scanned_;
+  const size_t wanted = lineRoom < blockSize_ ? lineRoom + 1 : blockSize_;
   char* free = buffer_.Data() + filled_;
-  size_t got = file_.Read(free, std::min(blockSize_, buffer_.Size() - filled_));
+  size_t got = file_.Read(free, std::min(wanted, buffer_.Size() - filled_));
   if (got == 0) {
     ended_ = true;
     return;

@@ -9,12 +9,13 @@ namespace korvix {
 namespace {
 
 // The lines of text as the reader gives them, reading blockSize bytes at a time.
-std::vector<std::string> Lines(const std::string& text, size_t blockSize) {
+std::vector<std::string> Lines(const std::string& text, size_t blockSize,
+                               size_t maxLineLength = SourceLineReader::DefaultMaxLineLength) {
   MemoryFileAccess files;
   files.Files["source.asm"] = text;
   std::unique_ptr<InputFile> file = files.OpenForReading("source.asm");
   SourceBuffer buffer;
-  SourceLineReader reader(*file, buffer, blockSize);
+  SourceLineReader reader(*file, buffer, blockSize, maxLineLength);
   std::vector<std::string> lines;
   for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
   return lines;
@@ -100,9 +101,22 @@ TEST(SourceLineReader, KeepsLinesLongerThanManyBlocksWhole) {
   EXPECT_EQ(Lines(text, SourceLineReader::DefaultBlockSize), expected);
 }
 
-// With a bound of 8, lines of 8 characters pass and a line of 9 stops the
-// reader, wherever the blocks end, whatever ends the line, and before a
-// file that never ends a line has been read much further.
+// With a bound of 8, lines of 8 characters pass, wherever the blocks end and
+// whatever ends them; a line of 9 stops the reader, and a file that never
+// ends a line is not read much further than that.
+TEST(SourceLineReader, GivesLinesAsLongAsItsBound) {
+  const std::string texts[] = {
+      "12345678\r\n12345678\r12345678\n12345678",
+      "\r\n12345678\r\n\n12345678\r\r12345678\r\n",
+      "1\r12345678\r\n\x1a" "123456789",
+  };
+  for (const size_t blockSize : BlockSizes) {
+    for (const std::string& text : texts) {
+      EXPECT_EQ(Lines(text, blockSize, 8), ModelLines(text)) << ::testing::PrintToString(text) << " block " << blockSize;
+    }
+  }
+}
+
 TEST(SourceLineReader, StopsAtALineLongerThanItsBound) {
   struct Case {
     std::string text;
