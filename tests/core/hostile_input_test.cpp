@@ -419,12 +419,44 @@ int OpenDescriptors() {
   return count;
 }
 
+// A folder of its own on the real disk, removed with everything in it.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "korvix-hostile-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TemporaryFolder() { fs::remove_all(path_); }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A run of the assembler on one source through the real disk.
+struct DiskRun {
+  explicit DiskRun(const fs::path& source) {
+    window.FileName = source.string();
+    state.Window = &window;
+    state.Files = &disk;
+    InitInstructionTable(state);
+  }
+  DiskRun(const DiskRun&) = delete;
+  DiskRun& operator=(const DiskRun&) = delete;
+
+  DiskFileAccess disk;
+  testing::RecordingWindow window;
+  AssemblerState state;
+};
+
 // The disk has real descriptors to lose: 20,000 INCLUDE lines read the small
 // file 40,000 times, so one descriptor lost per file would show as thousands,
 // and a file that includes itself opens 32 levels twice.
 TEST(HostileInputOnDisk, IncludesLeaveNoDescriptorOpen) {
-  std::string pattern = (fs::temp_directory_path() / "korvix-hostile-XXXXXX").string();
-  const fs::path folder = ::mkdtemp(pattern.data());
+  const TemporaryFolder temporary;
+  const fs::path& folder = temporary.Path();
   const std::string small = (folder / "small.inc").string();
   const std::string self = (folder / "self.asm").string();
   std::ofstream(folder / "prog.asm", std::ios::binary) << Repeat("        INCLUDE \"" + small + "\"\r\n", 20'000);
@@ -438,20 +470,13 @@ TEST(HostileInputOnDisk, IncludesLeaveNoDescriptorOpen) {
   };
   for (const Run& run : {Run{"prog.asm", 0, "40000"}, Run{"self.asm", 2, "0"}}) {
     SCOPED_TRACE(run.Source);
-    DiskFileAccess disk;
-    testing::RecordingWindow window;
-    window.FileName = (folder / run.Source).string();
-    AssemblerState state;
-    state.Window = &window;
-    state.Files = &disk;
-    InitInstructionTable(state);
+    DiskRun job(folder / run.Source);
     const int descriptors = OpenDescriptors();
-    EXPECT_NO_THROW(AssembleFile(state));
+    EXPECT_NO_THROW(AssembleFile(job.state));
     EXPECT_EQ(OpenDescriptors(), descriptors) << "a file was left open";
-    EXPECT_EQ(state.ErrorCount, run.Errors);
-    EXPECT_EQ(window.Text(Label::LineCount), run.LineCount);
+    EXPECT_EQ(job.state.ErrorCount, run.Errors);
+    EXPECT_EQ(job.window.Text(Label::LineCount), run.LineCount);
   }
-  fs::remove_all(folder);
 }
 
 // The listing is written while the source is read, so a source that
@@ -460,45 +485,32 @@ TEST(HostileInputOnDisk, IncludesLeaveNoDescriptorOpen) {
 // opened: here the 10,000 lines of an earlier listing, part of them already
 // written over by this run in pass 2.
 TEST(HostileInputOnDisk, ASourceThatIncludesItsOwnListingFinishes) {
-  std::string pattern = (fs::temp_directory_path() / "korvix-hostile-XXXXXX").string();
-  const fs::path folder = ::mkdtemp(pattern.data());
+  const TemporaryFolder temporary;
+  const fs::path& folder = temporary.Path();
   const std::string listing = (folder / "prog.lst").string();
   std::ofstream(folder / "prog.asm", std::ios::binary) << "        INCLUDE \"" + listing + "\"\r\n";
   const std::string earlier = Repeat("        NOP\r\n", 10'000);
   std::ofstream(listing, std::ios::binary) << earlier;
 
-  DiskFileAccess disk;
-  testing::RecordingWindow window;
-  window.FileName = (folder / "prog.asm").string();
-  AssemblerState state;
-  state.Window = &window;
-  state.Files = &disk;
-  InitInstructionTable(state);
-  EXPECT_NO_THROW(AssembleFile(state));
+  DiskRun run(folder / "prog.asm");
+  EXPECT_NO_THROW(AssembleFile(run.state));
   // Pass 2 reads at most the 130,000 bytes the listing had: 10,000 lines of
   // at most 13 bytes, each listed with a prefix of 15 and its line end, with
   // one diagnostic of less than 80 bytes each.
   EXPECT_LT(fs::file_size(listing), 10'000u * (13 + 15 + 2 + 80) + 1'000u);
-  EXPECT_GT(state.ErrorCount, 0) << "addresses from 5000 on are out of range";
-  fs::remove_all(folder);
+  EXPECT_GT(run.state.ErrorCount, 0) << "addresses from 5000 on are out of range";
 }
 
 // /dev/zero never ends its first line. The run ends with a failure that
 // names the file, and keeps the listing written so far.
 TEST(HostileInputOnDisk, AnIncludedFileThatNeverEndsALineFails) {
-  std::string pattern = (fs::temp_directory_path() / "korvix-hostile-XXXXXX").string();
-  const fs::path folder = ::mkdtemp(pattern.data());
+  const TemporaryFolder temporary;
+  const fs::path& folder = temporary.Path();
   std::ofstream(folder / "prog.asm", std::ios::binary) << "        NOP\r\n        INCLUDE \"/dev/zero\"\r\n";
 
-  DiskFileAccess disk;
-  testing::RecordingWindow window;
-  window.FileName = (folder / "prog.asm").string();
-  AssemblerState state;
-  state.Window = &window;
-  state.Files = &disk;
-  InitInstructionTable(state);
+  DiskRun run(folder / "prog.asm");
   try {
-    AssembleFile(state);
+    AssembleFile(run.state);
     ADD_FAILURE() << "the run ended without a failure";
   } catch (const IoFailure& failure) {
     EXPECT_STREQ(failure.what(), "cannot read \"/dev/zero\": line 1 is longer than 64 MiB");
@@ -508,7 +520,6 @@ TEST(HostileInputOnDisk, AnIncludedFileThatNeverEndsALineFails) {
   content << listing.rdbuf();
   EXPECT_EQ(content.str(), PassOne + "\r\n");
   EXPECT_FALSE(fs::exists(folder / "prog.hex"));
-  fs::remove_all(folder);
 }
 
 }  // namespace
