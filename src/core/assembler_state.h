@@ -142,8 +142,8 @@ inline uint64_t LoadBytes(const char* text) {
 // True when the two texts are equal after upper-casing a..z. Inline: the
 // statement dispatcher asks it up to ten times a line, and the length alone
 // answers most of them, the first byte most others. The bytes are then
-// compared four or eight at a time;
-// the last block overlaps the one before it rather than reach past the text.
+// compared four or eight at a time, the last block overlapping the one
+// before it rather than reaching past the text.
 inline bool EqualsUpperCased(std::string_view text, std::string_view upperKeyword) {
   const size_t size = text.size();
   if (size != upperKeyword.size()) return false;

@@ -12,10 +12,11 @@ constexpr uint32_t IndexPlaces = 4096;
 static_assert(IndexPlaces > 2 * SymbolCapacity && (IndexPlaces & (IndexPlaces - 1)) == 0);
 
 // The hash of the name whatever the case of its letters, so that a name as
-// written in the source is looked up without an upper-cased copy of it. It mixes the length and
-// the first and the last eight bytes (four of a shorter name, which then
-// overlap; all of a name of three bytes or fewer), which tell names apart
-// in practice; names alike there only share a chain of the table.
+// written in the source is looked up without an upper-cased copy of it. It
+// mixes the length and the first and the last eight bytes (four of a shorter
+// name, which then overlap; all of a name of three bytes or fewer), which
+// tell names apart in practice; names alike there only share a chain of the
+// table.
 uint32_t NameHash(std::string_view name) {
   const size_t size = name.size();
   const char* text = name.data();
