@@ -22,7 +22,7 @@ RoutineBench::RoutineBench() : State(std::make_unique<AssemblerState>()) {
   State->ListFile = Files.Create("fuzz.lst");
 }
 
-const std::string& RoutineBench::Listing() { return Files.Files["fuzz.lst"]; }
+const std::string& RoutineBench::Listing() { return Files.Unfinished["fuzz.lst"]; }
 
 bool AllLinesEndWithCrLf(std::string_view text) {
   if (text.empty()) return true;
@@ -119,6 +119,7 @@ class BudgetInputFile : public InputFile {
     return got;
   }
   void Close() override { inner_->Close(); }
+  FileIdentity Identity() const override { return inner_->Identity(); }
 
  private:
   std::unique_ptr<InputFile> inner_;

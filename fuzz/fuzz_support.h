@@ -75,8 +75,6 @@ class BudgetFileAccess : public FileAccess {
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<OutputFile> Create(const std::string& path) override { return inner_.Create(path); }
-  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
-  void Remove(const std::string& path) noexcept override { inner_.Remove(path); }
   bool SameFile(const std::string& first, const std::string& second) override {
     return inner_.SameFile(first, second);
   }

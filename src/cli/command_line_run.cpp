@@ -1,7 +1,11 @@
 #include "cli/command_line_run.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <new>
 
 #include "cli/dependency_rule.h"
 #include "cli/diagnostic_printer.h"
@@ -13,6 +17,8 @@
 
 namespace korvix::cli {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The window operations for a terminal: the "dialog" holds the path given on
 // the command line, and diagnostics are printed the moment they arise.
@@ -35,54 +41,101 @@ class TerminalWindow : public WindowOperations {
   std::array<std::string, 6> labels_;
 };
 
-// Writes the rule only once the run is over, so that it names every file
-// the run read.
-void WriteDependencies(const CommandLineOptions& options, const AssemblerState& state,
-                       const IncludeSearchFileAccess& files, FileAccess& disk, std::ostream& out) {
-  if (options.DependencyFile.empty() && !options.DependenciesToStandardOutput) return;
+// The rule is made once the run is over, so that it names every file the
+// run read; the driver writes it after the listing and before the HEX file.
+std::string DependencyRule(const CommandLineOptions& options, const AssemblerState& state,
+                           const IncludeSearchFileAccess& files) {
+  return MakeDependencyRule({state.ListFileName, OutputBaseName(options.Source) + ".hex"}, files.FilesRead());
+}
+
+bool SamePath(const std::string& first, const std::string& second, FileAccess& disk) {
+  std::error_code error;
+  const fs::path a = fs::absolute(first, error).lexically_normal();
+  const fs::path b = fs::absolute(second, error).lexically_normal();
+  return a == b || disk.SameFile(first, second);
+}
+
+// A rule file written over the source or the outputs would destroy them:
+// refused before anything is written. Empty when the path is fine.
+std::string CheckDependencyPath(const CommandLineOptions& options, FileAccess& disk) {
+  if (options.DependencyFile.empty()) return {};
   const std::string baseName = OutputBaseName(options.Source);
-  const std::string rule = MakeDependencyRule({state.ListFileName, baseName + ".hex"}, files.FilesRead());
-  if (options.DependenciesToStandardOutput) out << rule;
-  if (options.DependencyFile.empty()) return;
-  auto file = disk.Create(options.DependencyFile);
-  file->Write(rule);
-  file->Close();
+  const std::pair<std::string, const char*> others[] = {
+      {options.Source, "the source file"}, {baseName + ".lst", "the listing file"}, {baseName + ".hex", "the HEX file"}};
+  for (const auto& [path, what] : others) {
+    if (SamePath(options.DependencyFile, path, disk)) {
+      return "--deps \"" + options.DependencyFile + "\" names " + what;
+    }
+  }
+  return {};
+}
+
+// Standard output is a file like the others: a failed write is a failure.
+void CheckStandardOutput(std::ostream& out) {
+  errno = 0;
+  out.flush();
+  if (!out.fail()) return;
+  const int error = errno != 0 ? errno : EIO;
+  throw IoFailure(std::string("cannot write standard output: ") + std::strerror(error));
 }
 
 }  // namespace
 
 int RunCommandLine(const CommandLineOptions& options, bool color, std::ostream& out, std::ostream& err) {
   DiagnosticPrinter printer(err, PrinterSettings{color, options.HideWarnings, options.WarningsAsErrors});
-  TerminalWindow window(options.Source, printer);
   DiskFileAccess disk;
+  if (const std::string refusal = CheckDependencyPath(options, disk); !refusal.empty()) {
+    printer.PrintProgramError(refusal);
+    return ExitFailure;
+  }
+  TerminalWindow window(options.Source, printer);
   IncludeSearchFileAccess files(disk, options.Source, options.IncludeFolders);
-  auto state = std::make_unique<AssemblerState>();
-  state->Window = &window;
-  state->Files = &files;
-  state->PredefinedSymbols = options.PredefinedSymbols;
-  InitInstructionTable(*state);
+  std::unique_ptr<AssemblerState> state;
   try {
-    AssembleFile(*state);
-    WriteDependencies(options, *state, files, disk, out);
+    state = std::make_unique<AssemblerState>();
+    state->Window = &window;
+    state->Files = &files;
+    state->PredefinedSymbols = options.PredefinedSymbols;
+    InitInstructionTable(*state);
+    std::vector<CompanionOutput> companions;
+    if (!options.DependencyFile.empty()) {
+      companions.push_back({options.DependencyFile, [&](const AssemblerState& finished) {
+                              return DependencyRule(options, finished, files);
+                            }});
+    }
+    AssembleFile(*state, companions);
+    if (options.DependenciesToStandardOutput) {
+      out << DependencyRule(options, *state, files);
+      CheckStandardOutput(out);
+    }
   } catch (const IoFailure& failure) {
     printer.PrintProgramError(failure.what());
+    return ExitFailure;
+  } catch (const std::bad_alloc&) {
+    // Whatever the run held is freed by now, and its new files are gone.
+    printer.PrintProgramError("out of memory");
     return ExitFailure;
   }
 
   // With -w the warnings were not shown, so they cannot fail the run either.
   const bool warningsFail = options.WarningsAsErrors && !options.HideWarnings && state->WarningCount > 0;
-  if (!options.Quiet && !options.DependenciesToStandardOutput) {
-    RunOutcome outcome;
-    outcome.Source = options.Source;
-    outcome.ListFile = state->ListFileName;
-    outcome.HexFile = window.LabelText(Label::HexFile);
-    outcome.LineCount = state->LineCount;
-    outcome.ErrorCount = state->ErrorCount;
-    outcome.WarningCount = state->WarningCount;
-    outcome.Memory = CountMemoryUsed(*state);
-    out << FormatSummary(outcome);
+  try {
+    if (!options.Quiet && !options.DependenciesToStandardOutput) {
+      RunOutcome outcome;
+      outcome.Source = options.Source;
+      outcome.ListFile = state->ListFileName;
+      outcome.HexFile = window.LabelText(Label::HexFile);
+      outcome.LineCount = state->LineCount;
+      outcome.ErrorCount = state->ErrorCount;
+      outcome.WarningCount = state->WarningCount;
+      outcome.Memory = CountMemoryUsed(*state);
+      out << FormatSummary(outcome);
+    }
+    CheckStandardOutput(out);
+  } catch (const IoFailure& failure) {
+    printer.PrintProgramError(failure.what());
+    return ExitFailure;
   }
-  out.flush();
   if (state->ErrorCount != 0 || warningsFail) return ExitAssemblyErrors;
   return ExitCompleted;
 }

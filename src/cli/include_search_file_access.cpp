@@ -1,7 +1,8 @@
 #include "cli/include_search_file_access.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
+#include <sys/stat.h>
 
 #include "core/io_failure.h"
 
@@ -21,11 +22,14 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Only a missing name moves the search on; a file that is there but cannot
-// be read is reported as the failure it is.
+// Only a missing name moves the search on; a name that cannot be looked at
+// (a folder without permission, an I/O error) or a file that is there but
+// cannot be read is reported as the failure it is.
 bool Exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::path(path), error);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  throw MakeIoFailureFromErrno("cannot open", path, errno);
 }
 
 }  // namespace
@@ -69,10 +73,6 @@ void IncludeSearchFileAccess::Remember(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> IncludeSearchFileAccess::Create(const std::string& path) { return inner_.Create(path); }
-
-void IncludeSearchFileAccess::Rename(const std::string& from, const std::string& to) { inner_.Rename(from, to); }
-
-void IncludeSearchFileAccess::Remove(const std::string& path) noexcept { inner_.Remove(path); }
 
 bool IncludeSearchFileAccess::SameFile(const std::string& first, const std::string& second) {
   return inner_.SameFile(first, second);

@@ -17,8 +17,6 @@ class IncludeSearchFileAccess : public FileAccess {
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<OutputFile> Create(const std::string& path) override;
-  void Rename(const std::string& from, const std::string& to) override;
-  void Remove(const std::string& path) noexcept override;
   bool SameFile(const std::string& first, const std::string& second) override;
 
   // The paths of the files read, as opened, each once, in the order first opened.

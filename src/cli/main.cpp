@@ -5,9 +5,12 @@
 #include "cli/command_line_options.h"
 #include "cli/command_line_run.h"
 #include "cli/diagnostic_printer.h"
+#include "core/temporary_files.h"
 
 int main(int argc, char** argv) {
   using namespace korvix::cli;
+  korvix::OpenMissingStandardDescriptors();
+  korvix::RemoveTemporariesOnInterrupt();
   auto parsed = ParseCommandLine(argc, argv);
   if (const auto* early = std::get_if<EarlyExit>(&parsed)) {
     std::cout << early->StandardOutput << std::flush;

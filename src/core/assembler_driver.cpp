@@ -41,6 +41,7 @@ void ResetAssembler(AssemblerState& state) {
   state.SymbolCursor = 1;
   state.PendingInclude.clear();
   state.SourceStack.clear();
+  state.SourcesSeen.clear();
   state.WarningCount = 0;
 }
 
@@ -58,28 +59,23 @@ void DefinePredefinedSymbols(AssemblerState& state) {
   }
 }
 
-std::string TemporaryHexName(const std::string& hexName) { return hexName + ".tmp"; }
-
-// The HEX file is written under a temporary name beside it; AssembleFile moves
-// it over the old one once the whole run, the closing of the listing included,
-// has succeeded, so a failed run never leaves a damaged or an unwanted file.
-void WriteTemporaryHexFile(AssemblerState& state) {
-  state.HexFile = state.Files->Create(TemporaryHexName(state.HexFileName));
+// The HEX file is written completely, and kept on the disk, before
+// AssembleFile moves it over the old one.
+void WriteNewHexFile(AssemblerState& state) {
+  state.HexFile = state.Files->Create(state.HexFileName);
   state.Window->SetLabelText(Label::Status, "writing hex");
   WriteHexFile(state);
-  state.HexFile->Close();
-  state.HexFile.reset();
+  state.HexFile->Finish(Durability::Synced);
 }
 
-// Gives true when the run wrote the temporary HEX file.
-bool RunPasses(AssemblerState& state, const std::string& source, const std::string& baseName) {
+// Gives true when the run wrote a new HEX file.
+bool RunPasses(AssemblerState& state, const std::string& source, std::unique_ptr<InputFile> sourceFile,
+               const std::string& baseName) {
   state.ListingOn = true;
-  state.Window->SetLabelText(Label::FileName, source);
   WriteListingLine(state, "Pass 1: compute label locations");
   state.PassNumber = 1;
-  state.Window->SetLabelText(Label::Status, "pass 1");
   DefinePredefinedSymbols(state);
-  AssembleSource(state, source);
+  AssembleSource(state, source, std::move(sourceFile));
   if (state.ErrorCount == 0) {
     WriteListingLine(state, "Pass 2: assemble opcodes");
     state.Window->SetLabelText(Label::Status, "pass 2");
@@ -94,14 +90,44 @@ bool RunPasses(AssemblerState& state, const std::string& source, const std::stri
   WriteSymbolTable(state);
   state.HexFileName = baseName + ".hex";
   state.Window->SetLabelText(Label::HexFile, state.HexFileName);
-  WriteTemporaryHexFile(state);
+  WriteNewHexFile(state);
   state.Window->SetLabelText(Label::Status, "completed");
   return true;
 }
 
+std::vector<std::unique_ptr<OutputFile>> WriteCompanions(AssemblerState& state,
+                                                         const std::vector<CompanionOutput>& companions) {
+  std::vector<std::unique_ptr<OutputFile>> files;
+  for (const CompanionOutput& companion : companions) {
+    files.push_back(state.Files->Create(companion.Path));
+    files.back()->Write(companion.Content(state));
+    files.back()->Finish(Durability::Cached);
+  }
+  return files;
+}
+
+// After an INCLUDE file could not be read, the listing shows how far the run
+// got. A failure to keep it is not reported: the user hears of the first one.
+void KeepListingSoFar(AssemblerState& state) {
+  if (!state.ListFile) return;
+  try {
+    state.ListFile->Finish(Durability::Cached);
+    state.ListFile->Commit();
+  } catch (const IoFailure&) {
+  }
+}
+
+// Drops what the run still holds; files not committed are removed.
+void ReleaseRun(AssemblerState& state) {
+  state.ListFile.reset();
+  state.HexFile.reset();
+  state.SourceStack.clear();
+  state.PendingInclude.clear();
+}
+
 }  // namespace
 
-void AssembleFile(AssemblerState& state) {
+void AssembleFile(AssemblerState& state, const std::vector<CompanionOutput>& companions) {
   ResetAssembler(state);
   state.Window->SetLabelText(Label::HexFile, "");
   const std::string source = state.Window->DialogFileName();
@@ -110,30 +136,29 @@ void AssembleFile(AssemblerState& state) {
   state.Window->SetLabelText(Label::ListFile, state.ListFileName);
   RefuseToOverwriteSource(state, source, state.ListFileName);
   RefuseToOverwriteSource(state, source, baseName + ".hex");
-  state.ListFile = state.Files->Create(state.ListFileName);
-  const std::string temporaryHex = TemporaryHexName(baseName + ".hex");
+  state.Window->SetLabelText(Label::FileName, source);
+  state.Window->SetLabelText(Label::Status, "pass 1");
   try {
-    const bool hexWritten = RunPasses(state, source, baseName);
-    // Out of the state first: a listing whose closing failed is not closed twice.
-    std::unique_ptr<OutputFile> listing = std::move(state.ListFile);
-    listing->Close();
-    if (hexWritten) state.Files->Rename(temporaryHex, state.HexFileName);
+    // A source that cannot be opened ends the run before any file is made.
+    std::unique_ptr<InputFile> sourceFile = OpenSource(state, source, false);
+    state.ListFile = state.Files->Create(state.ListFileName);
+    const bool hexWritten = RunPasses(state, source, std::move(sourceFile), baseName);
+    state.ListFile->Finish(Durability::Cached);
+    std::vector<std::unique_ptr<OutputFile>> companionFiles = WriteCompanions(state, companions);
+    // Every file is complete; the HEX file goes last, so that a failure
+    // before it leaves the old image and a rule that still names every file.
+    state.ListFile->Commit();
+    for (auto& file : companionFiles) file->Commit();
+    if (hexWritten) state.HexFile->Commit();
+  } catch (const IncludeReadFailure&) {
+    KeepListingSoFar(state);
+    ReleaseRun(state);
+    throw;
   } catch (...) {
-    // Keep what the listing holds so far; the failure itself is what the user hears of.
-    if (state.ListFile) {
-      try {
-        state.ListFile->Close();
-      } catch (const IoFailure&) {
-      }
-      state.ListFile.reset();
-    }
-    // The temporary name belongs to the run: whatever stands there goes.
-    state.HexFile.reset();
-    state.Files->Remove(temporaryHex);
-    state.SourceStack.clear();
-    state.PendingInclude.clear();
+    ReleaseRun(state);
     throw;
   }
+  ReleaseRun(state);
 }
 
 }  // namespace korvix

@@ -1,16 +1,30 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/assembler_state.h"
 
 namespace korvix {
 
+// A further file that a front end wants from a run that reached its end
+// (with or without errors), such as a make rule: written beside the others
+// and replaced after the listing, before the HEX file.
+struct CompanionOutput {
+  std::string Path;
+  std::function<std::string(const AssemblerState&)> Content;
+};
+
 // One run of the assembler over the file named by the dialog: both passes,
 // the listing, and after a run without errors the symbol table and HEX file.
 // Throws IoFailure when a file cannot be opened, created, read or written.
-void AssembleFile(AssemblerState& state);
+// Every file is replaced only once all of them are complete, in the order
+// listing, companions, HEX file; a failure leaves the earlier files as they
+// were, except that an INCLUDE file that cannot be read still gives the
+// listing written so far, to show where the run stopped.
+void AssembleFile(AssemblerState& state, const std::vector<CompanionOutput>& companions = {});
 
 // Puts the state into its start-of-run form (the instruction table stays).
 void ResetAssembler(AssemblerState& state);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,14 @@ struct PredefinedSymbol {
   std::string ValueWord;
 };
 
+// A source file as the run first read it: a regular file must be the same
+// when it is read again; a pipe or device can be read only once, so its
+// bytes are kept for the second pass.
+struct SourceSnapshot {
+  FileIdentity Identity;
+  std::string Bytes;  // only for a file that is not regular
+};
+
 // One place of the symbol index: a slot number (0 for a free place) and the
 // hash of the name the slot held when it was indexed.
 struct SymbolIndexEntry {
@@ -95,6 +104,8 @@ struct AssemblerState {
   FileAccess* Files = nullptr;         // never null during a run
   std::vector<SourcePosition> SourceStack;  // outermost file first
   std::vector<PredefinedSymbol> PredefinedSymbols;
+  // Every source file opened in this run, by the name it was opened with.
+  std::map<std::string, SourceSnapshot> SourcesSeen;
   int32_t WarningCount = 0;
   // An index of the symbol slots 1..IndexedSymbolSlots: a hash table of
   // slot numbers, looked up by upper-cased name. The slots stay the truth

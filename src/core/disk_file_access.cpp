@@ -9,6 +9,7 @@
 
 #include "core/file_access.h"
 #include "core/io_failure.h"
+#include "core/temporary_files.h"
 
 namespace korvix {
 namespace {
@@ -22,8 +23,8 @@ constexpr size_t OutputBufferSize = 1 << 16;
 // another for it. Files of no size (a pipe, most of /proc) are read to their end.
 class DiskInputFile : public InputFile {
  public:
-  DiskInputFile(std::string path, int descriptor, size_t sizeAtOpen)
-      : path_(std::move(path)), descriptor_(descriptor), remaining_(sizeAtOpen) {}
+  DiskInputFile(std::string path, int descriptor, size_t sizeAtOpen, FileIdentity identity)
+      : path_(std::move(path)), descriptor_(descriptor), remaining_(sizeAtOpen), identity_(identity) {}
   ~DiskInputFile() override {
     if (descriptor_ >= 0) ::close(descriptor_);
   }
@@ -41,6 +42,8 @@ class DiskInputFile : public InputFile {
     }
   }
 
+  FileIdentity Identity() const override { return identity_; }
+
   static constexpr size_t Unlimited = static_cast<size_t>(-1);
 
   void Close() override {
@@ -53,6 +56,7 @@ class DiskInputFile : public InputFile {
   std::string path_;
   int descriptor_;
   size_t remaining_;  // bytes left to read, or Unlimited
+  FileIdentity identity_;
 };
 
 // Writes are collected in a buffer and handed to the system in large blocks.
@@ -60,28 +64,29 @@ class DiskInputFile : public InputFile {
 // use, so that appending is a plain copy without a capacity check. Its bytes
 // are not cleared first: a small file touches only the memory it fills.
 //
-// A file that already exists is written over from its start and cut to the
-// new length when it is closed, rather than emptied when it is opened. The
-// result is the same file, and the file system is spared the work that
-// emptying a large file costs: freeing its cached pages, waiting for those
-// still being written out, and (on ext4) flushing the new content at close
-// because a file emptied and written again looks like a replaced document.
+// The bytes go to a temporary file that the run created itself, exclusively
+// and without following a link, so nothing that stood at that name before is
+// ever written. It is renamed over the final name only when complete: an old
+// file is either kept whole or replaced whole, whatever stops the run.
 class DiskOutputFile : public OutputFile {
  public:
-  // earlierSize: the length of the content the file had when it was opened.
-  DiskOutputFile(std::string path, int descriptor, size_t earlierSize)
-      : path_(std::move(path)), descriptor_(descriptor), earlierSize_(earlierSize), buffer_(new char[OutputBufferSize]) {}
+  DiskOutputFile(std::string finalPath, std::string temporaryPath, int descriptor, int registrySlot)
+      : finalPath_(std::move(finalPath)),
+        temporaryPath_(std::move(temporaryPath)),
+        descriptor_(descriptor),
+        registrySlot_(registrySlot),
+        buffer_(new char[OutputBufferSize]) {}
   ~DiskOutputFile() override {
-    if (descriptor_ < 0) return;
-    // Released without Close after a failure: what was written stays, and
-    // nothing of the old content after it.
-    CutToWritten();
-    ::close(descriptor_);
+    if (committed_) return;
+    TemporaryGuard guard;
+    if (descriptor_ >= 0) ::close(descriptor_);
+    ::unlink(temporaryPath_.c_str());
+    ReleaseTemporary(registrySlot_);
   }
 
   void Write(std::string_view bytes) override {
     if (used_ + bytes.size() > OutputBufferSize) {
-      Flush();
+      FlushBuffer();
       if (bytes.size() >= OutputBufferSize) {
         WriteThrough(bytes);
         return;
@@ -102,36 +107,41 @@ class DiskOutputFile : public OutputFile {
     Append("\r\n");
   }
 
-  void Flush() override {
+  void Finish(Durability durability) override {
+    FlushBuffer();
+    // Without the wait, some file systems show a renamed file empty after a
+    // power loss: the rename reached the disk before the content did.
+    if (durability == Durability::Synced && ::fsync(descriptor_) != 0) Fail("cannot write", errno);
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (::close(descriptor) != 0) Fail("cannot write", errno);
+  }
+
+  void Commit() override {
+    TemporaryGuard guard;
+    if (::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) Fail("cannot replace", errno);
+    committed_ = true;
+    ReleaseTemporary(registrySlot_);
+  }
+
+ private:
+  [[noreturn]] void Fail(std::string_view action, int errorNumber) {
+    throw MakeIoFailureFromErrno(action, finalPath_, errorNumber);
+  }
+
+  void FlushBuffer() {
     WriteThrough(std::string_view(buffer_.get(), used_));
     used_ = 0;
   }
 
-  void Close() override {
-    Flush();
-    if (!CutToWritten()) throw MakeIoFailureFromErrno("cannot write", path_, errno);
-    int descriptor = descriptor_;
-    descriptor_ = -1;
-    if (::close(descriptor) != 0) throw MakeIoFailureFromErrno("cannot close", path_, errno);
-  }
-
- private:
-  // A file written as long as it was, or longer, has nothing left to cut.
-  bool CutToWritten() {
-    if (written_ >= earlierSize_) return true;
-    earlierSize_ = 0;
-    return ::ftruncate(descriptor_, static_cast<off_t>(written_)) == 0;
-  }
-
   void WriteThrough(std::string_view bytes) {
     while (!bytes.empty()) {
-      ssize_t done = ::write(descriptor_, bytes.data(), bytes.size());
+      const ssize_t done = ::write(descriptor_, bytes.data(), bytes.size());
       if (done < 0) {
         if (errno == EINTR) continue;
-        throw MakeIoFailureFromErrno("cannot write", path_, errno);
+        Fail("cannot write", errno);
       }
       bytes.remove_prefix(static_cast<size_t>(done));
-      written_ += static_cast<size_t>(done);
     }
   }
 
@@ -142,13 +152,26 @@ class DiskOutputFile : public OutputFile {
     used_ += bytes.size();
   }
 
-  std::string path_;
+  std::string finalPath_;
+  std::string temporaryPath_;
   int descriptor_;
-  size_t earlierSize_;
+  int registrySlot_;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
-  size_t written_ = 0;  // bytes handed to the system so far
+  bool committed_ = false;
 };
+
+// The longest file name the folder of path takes.
+size_t NameLimitOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
+// Attempts at a fresh temporary name before giving up: each collides only
+// with a file of the same six random characters.
+constexpr int TemporaryNameAttempts = 100;
 
 }  // namespace
 
@@ -156,32 +179,50 @@ std::unique_ptr<InputFile> DiskFileAccess::OpenForReading(const std::string& pat
   int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) throw MakeIoFailureFromErrno("cannot open", path, errno);
   struct stat info {};
-  const bool known = ::fstat(descriptor, &info) == 0;
-  if (known && S_ISDIR(info.st_mode)) {
+  if (::fstat(descriptor, &info) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    throw MakeIoFailureFromErrno("cannot open", path, error);
+  }
+  if (S_ISDIR(info.st_mode)) {
     ::close(descriptor);
     throw MakeIoFailure("cannot open", path, "Is a directory");
   }
-  const bool sized = known && S_ISREG(info.st_mode) && info.st_size > 0;
+  FileIdentity identity;
+  identity.Regular = S_ISREG(info.st_mode);
+  identity.Device = static_cast<uint64_t>(info.st_dev);
+  identity.Inode = static_cast<uint64_t>(info.st_ino);
+  identity.Size = static_cast<uint64_t>(info.st_size);
+  identity.ModifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  identity.ModifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+  const bool sized = identity.Regular && info.st_size > 0;
   const size_t size = sized ? static_cast<size_t>(info.st_size) : DiskInputFile::Unlimited;
-  return std::make_unique<DiskInputFile>(path, descriptor, size);
+  return std::make_unique<DiskInputFile>(path, descriptor, size, identity);
 }
 
 std::unique_ptr<OutputFile> DiskFileAccess::Create(const std::string& path) {
-  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (descriptor < 0) throw MakeIoFailureFromErrno("cannot create", path, errno);
-  // Only a regular file with content has an old tail to cut; a device or a
-  // pipe is written as it is, as an emptying open would leave it.
-  struct stat info {};
-  const bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-  const size_t earlierSize = regular && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
-  return std::make_unique<DiskOutputFile>(path, descriptor, earlierSize);
+  // The file being replaced gives the new one its permission bits; a new
+  // file gets those the umask leaves of 0666, as an ordinary create would.
+  struct stat earlier {};
+  const bool replacesFile = ::lstat(path.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode);
+  const size_t nameLimit = NameLimitOf(path);
+  for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+    const std::string temporary = TemporaryNameFor(path, RandomNameCharacters(), nameLimit);
+    TemporaryGuard guard;
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+      if (errno == EEXIST) continue;
+      throw MakeIoFailureFromErrno("cannot write", path, errno);
+    }
+    const int slot = RegisterTemporary(temporary);
+    auto file = std::make_unique<DiskOutputFile>(path, temporary, descriptor, slot);
+    if (replacesFile && ::fchmod(descriptor, earlier.st_mode & 0777) != 0) {
+      throw MakeIoFailureFromErrno("cannot write", path, errno);
+    }
+    return file;
+  }
+  throw MakeIoFailure("cannot write", path, "no free temporary name beside it");
 }
-
-void DiskFileAccess::Rename(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) throw MakeIoFailureFromErrno("cannot replace", to, errno);
-}
-
-void DiskFileAccess::Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
 bool DiskFileAccess::SameFile(const std::string& first, const std::string& second) {
   if (first == second) return true;

@@ -1,11 +1,25 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace korvix {
+
+// What identifies the content of an input file at the moment it was opened:
+// a regular file read again later must still be the same file, unchanged.
+struct FileIdentity {
+  bool Regular = true;  // false for a pipe, FIFO, device: readable only once
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  uint64_t Size = 0;
+  int64_t ModifiedSeconds = 0;
+  int64_t ModifiedNanoseconds = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
 
 // A file opened for reading. Every failure throws IoFailure naming the file.
 class InputFile {
@@ -15,10 +29,18 @@ class InputFile {
   // only at the end of the file.
   virtual size_t Read(char* buffer, size_t capacity) = 0;
   virtual void Close() = 0;
+  // The file as it was when it was opened.
+  virtual FileIdentity Identity() const = 0;
 };
 
-// A file opened for writing. Every failure throws IoFailure naming the file.
-// Destroying it without Close() releases it and reports nothing.
+// Whether finishing a file waits until its bytes are on the disk.
+enum class Durability { Cached, Synced };
+
+// A file being written to replace the one at its final name. The bytes go to
+// a new file of the run's own beside the final name; the final name changes
+// only at Commit, in one step, so the old file stays whole until then.
+// Destroyed without Commit, the new file is removed and the old one kept.
+// Every failure throws IoFailure naming the final file.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -30,8 +52,12 @@ class OutputFile {
     if (!second.empty()) Write(second);
     Write("\r\n");
   }
-  virtual void Flush() = 0;
-  virtual void Close() = 0;
+  // Hands every byte written to the file system and closes the new file;
+  // with Durability::Synced it also waits until they are on the disk.
+  virtual void Finish(Durability durability) = 0;
+  // Moves the finished file over its final name. A file that stood there
+  // before gives the new one its permission bits.
+  virtual void Commit() = 0;
 };
 
 // Everything the core does with files goes through this interface, so whole
@@ -40,12 +66,8 @@ class FileAccess {
  public:
   virtual ~FileAccess() = default;
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path) = 0;
-  // Creates the file, replacing one of that name.
+  // Starts writing a file that is to replace the one at path (see OutputFile).
   virtual std::unique_ptr<OutputFile> Create(const std::string& path) = 0;
-  // Moves a complete file over its final name in one step.
-  virtual void Rename(const std::string& from, const std::string& to) = 0;
-  // Removes a file the run owns; silent when it is not there.
-  virtual void Remove(const std::string& path) noexcept = 0;
   // True when both names lead to the same existing file (or are equal).
   virtual bool SameFile(const std::string& first, const std::string& second) = 0;
 };
@@ -55,8 +77,6 @@ class DiskFileAccess : public FileAccess {
  public:
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<OutputFile> Create(const std::string& path) override;
-  void Rename(const std::string& from, const std::string& to) override;
-  void Remove(const std::string& path) noexcept override;
   bool SameFile(const std::string& first, const std::string& second) override;
 };
 
@@ -64,12 +84,13 @@ class DiskFileAccess : public FileAccess {
 class MemoryFileAccess : public FileAccess {
  public:
   std::map<std::string, std::string> Files;
+  // What each file being written holds so far, by its final path; the entry
+  // goes at Commit (into Files) or when the file is dropped.
+  std::map<std::string, std::string> Unfinished;
   int OpenInputs = 0;  // input files opened and not yet closed or destroyed
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<OutputFile> Create(const std::string& path) override;
-  void Rename(const std::string& from, const std::string& to) override;
-  void Remove(const std::string& path) noexcept override;
   bool SameFile(const std::string& first, const std::string& second) override;
 };
 

@@ -12,6 +12,13 @@ class IoFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An INCLUDE file that could not be opened or read. It ends the run like any
+// other failure, but the listing is kept: it shows where the run stopped.
+class IncludeReadFailure : public IoFailure {
+ public:
+  using IoFailure::IoFailure;
+};
+
 // «cannot open "defs.inc": No such file or directory»
 IoFailure MakeIoFailure(std::string_view action, std::string_view path, std::string_view reason);
 // The same, with the reason taken from errno.

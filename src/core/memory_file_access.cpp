@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "core/file_access.h"
 #include "core/io_failure.h"
@@ -11,6 +12,10 @@ class MemoryInputFile : public InputFile {
  public:
   MemoryInputFile(std::string content, int& openCount) : content_(std::move(content)), openCount_(&openCount) {
     ++*openCount_;
+    // Stands in for device, inode and time: a file whose content changed is
+    // another file.
+    identity_.Size = content_.size();
+    identity_.Inode = std::hash<std::string>{}(content_);
   }
   ~MemoryInputFile() override { Release(); }
   size_t Read(char* buffer, size_t capacity) override {
@@ -20,6 +25,7 @@ class MemoryInputFile : public InputFile {
     return count;
   }
   void Close() override { Release(); }
+  FileIdentity Identity() const override { return identity_; }
 
  private:
   void Release() {
@@ -29,24 +35,37 @@ class MemoryInputFile : public InputFile {
   std::string content_;
   size_t offset_ = 0;
   int* openCount_;
+  FileIdentity identity_;
 };
 
-// Writes land in the map at once, as they would on a disk.
+// Writes land in MemoryFileAccess::Unfinished at once, as they would in a
+// temporary file on a disk, and move to Files at Commit.
 class MemoryOutputFile : public OutputFile {
  public:
-  MemoryOutputFile(std::map<std::string, std::string>& files, std::string path)
-      : files_(files), path_(std::move(path)) {}
-  void Write(std::string_view bytes) override {
-    auto entry = files_.find(path_);
-    if (entry == files_.end()) throw MakeIoFailure("cannot write", path_, "No such file or directory");
-    entry->second.append(bytes);
+  MemoryOutputFile(MemoryFileAccess& files, std::string path) : files_(files), path_(std::move(path)) {
+    files_.Unfinished[path_].clear();
   }
-  void Flush() override {}
-  void Close() override {}
+  ~MemoryOutputFile() override {
+    if (!committed_) files_.Unfinished.erase(path_);
+  }
+  void Write(std::string_view bytes) override { Content().append(bytes); }
+  void Finish(Durability /*durability*/) override {}
+  void Commit() override {
+    std::string content = std::move(Content());
+    files_.Unfinished.erase(path_);
+    files_.Files[path_] = std::move(content);
+    committed_ = true;
+  }
 
  private:
-  std::map<std::string, std::string>& files_;
+  std::string& Content() {
+    auto entry = files_.Unfinished.find(path_);
+    if (entry == files_.Unfinished.end()) throw MakeIoFailure("cannot write", path_, "No such file or directory");
+    return entry->second;
+  }
+  MemoryFileAccess& files_;
   std::string path_;
+  bool committed_ = false;
 };
 
 }  // namespace
@@ -58,19 +77,8 @@ std::unique_ptr<InputFile> MemoryFileAccess::OpenForReading(const std::string& p
 }
 
 std::unique_ptr<OutputFile> MemoryFileAccess::Create(const std::string& path) {
-  Files[path].clear();
-  return std::make_unique<MemoryOutputFile>(Files, path);
+  return std::make_unique<MemoryOutputFile>(*this, path);
 }
-
-void MemoryFileAccess::Rename(const std::string& from, const std::string& to) {
-  auto entry = Files.find(from);
-  if (entry == Files.end()) throw MakeIoFailure("cannot replace", to, "No such file or directory");
-  std::string content = std::move(entry->second);
-  Files.erase(entry);
-  Files[to] = std::move(content);
-}
-
-void MemoryFileAccess::Remove(const std::string& path) noexcept { Files.erase(path); }
 
 bool MemoryFileAccess::SameFile(const std::string& first, const std::string& second) { return first == second; }
 

@@ -1,5 +1,8 @@
 #include "core/source_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/io_failure.h"
 #include "core/source_lines.h"
 #include "lexer/line_splitter.h"
@@ -40,6 +43,54 @@ struct IncludeChainStopped {};
 // than finding its line ends.
 int SkippedLineWordLimit(std::string_view line) { return FirstWordMayBeginWith(line, "IE") ? 2 : 0; }
 
+// The kept bytes of a source that is not a regular file, read like a file.
+class SnapshotInputFile : public InputFile {
+ public:
+  explicit SnapshotInputFile(const SourceSnapshot& snapshot) : snapshot_(snapshot) {}
+  size_t Read(char* buffer, size_t capacity) override {
+    const size_t count = std::min(capacity, snapshot_.Bytes.size() - offset_);
+    std::memcpy(buffer, snapshot_.Bytes.data() + offset_, count);
+    offset_ += count;
+    return count;
+  }
+  void Close() override {}
+  FileIdentity Identity() const override { return snapshot_.Identity; }
+
+ private:
+  const SourceSnapshot& snapshot_;
+  size_t offset_ = 0;
+};
+
+// Runs an operation of the file system on a source file; for an INCLUDE
+// file its failures become IncludeReadFailure.
+template <typename Operation>
+auto OnSourceFile(bool included, Operation operation) {
+  if (!included) return operation();
+  try {
+    return operation();
+  } catch (const IncludeReadFailure&) {
+    throw;
+  } catch (const IoFailure& failure) {
+    throw IncludeReadFailure(failure.what());
+  }
+}
+
+// Reads a file that is not regular to its end, within the bound.
+void ReadWhole(InputFile& file, const std::string& path, bool included, std::string& bytes) {
+  constexpr size_t Block = size_t{1} << 16;
+  for (;;) {
+    const size_t used = bytes.size();
+    bytes.resize(used + Block);
+    const size_t got = OnSourceFile(included, [&] { return file.Read(bytes.data() + used, Block); });
+    bytes.resize(used + got);
+    if (got == 0) return;
+    if (bytes.size() > MaxUnseekableSourceSize) {
+      throw IoFailure("\"" + path + "\" is not a regular file and holds more than " +
+                      std::to_string(MaxUnseekableSourceSize >> 20) + " MiB");
+    }
+  }
+}
+
 void ProcessLine(AssemblerState& state, std::string_view line) {
   ++state.SourceStack.back().Line;
   ClearListingPrefix(state);
@@ -74,20 +125,47 @@ void ProcessLine(AssemblerState& state, std::string_view line) {
 
 }  // namespace
 
+std::unique_ptr<InputFile> OpenSource(AssemblerState& state, const std::string& path, bool included) {
+  auto seen = state.SourcesSeen.find(path);
+  if (seen != state.SourcesSeen.end() && !seen->second.Identity.Regular) {
+    return std::make_unique<SnapshotInputFile>(seen->second);
+  }
+  std::unique_ptr<InputFile> file = OnSourceFile(included, [&] { return state.Files->OpenForReading(path); });
+  const FileIdentity identity = file->Identity();
+  if (seen != state.SourcesSeen.end()) {
+    // Both passes must read one program: an editor that saves the file
+    // meanwhile would otherwise give labels of one text and words of another.
+    if (identity != seen->second.Identity) throw IoFailure("source changed during the run: \"" + path + "\"");
+    return file;
+  }
+  SourceSnapshot& snapshot = state.SourcesSeen[path];
+  snapshot.Identity = identity;
+  if (identity.Regular) return file;
+  ReadWhole(*file, path, included, snapshot.Bytes);
+  OnSourceFile(included, [&] { file->Close(); });
+  return std::make_unique<SnapshotInputFile>(snapshot);
+}
+
 void AssembleSource(AssemblerState& state, const std::string& path) {
-  std::unique_ptr<InputFile> file = state.Files->OpenForReading(path);
+  const bool included = !state.SourceStack.empty();
+  AssembleSource(state, path, OpenSource(state, path, included));
+}
+
+void AssembleSource(AssemblerState& state, const std::string& path, std::unique_ptr<InputFile> file) {
+  const bool included = !state.SourceStack.empty();
   // ProcessLine stops an INCLUDE at MaxIncludeDepth open files, so the
   // depth always has its buffer.
   SourceLineReader lines(*file, state.SourceBuffers.at(state.SourceStack.size()));
   SourceLevel level(state, path);
   try {
-    for (std::string_view line; lines.Next(line);) ProcessLine(state, line);
+    std::string_view line;
+    while (OnSourceFile(included, [&] { return lines.Next(line); })) ProcessLine(state, line);
   } catch (const SourceLineTooLong&) {
     const std::string number = std::to_string(state.SourceStack.back().Line + 1);
     const std::string bound = std::to_string(SourceLineReader::DefaultMaxLineLength >> 20);
     throw MakeIoFailure("cannot read", path, "line " + number + " is longer than " + bound + " MiB");
   }
-  file->Close();
+  OnSourceFile(included, [&] { file->Close(); });
 }
 
 }  // namespace korvix

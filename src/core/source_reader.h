@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,16 @@ namespace korvix {
 // Reads one source file and carries each of its lines through the assembler,
 // following INCLUDE lines into the files they name.
 void AssembleSource(AssemblerState& state, const std::string& path);
+// The same for a file that OpenSource has already opened.
+void AssembleSource(AssemblerState& state, const std::string& path, std::unique_ptr<InputFile> file);
+
+// Opens a source file of this run. A file met before in the run must be
+// unchanged (else "source changed during the run"); one that is not a
+// regular file is read whole the first time and given from memory after.
+// included: a failure to open or read it throws IncludeReadFailure.
+std::unique_ptr<InputFile> OpenSource(AssemblerState& state, const std::string& path, bool included);
+
+// The most a source that is not a regular file may hold.
+inline constexpr size_t MaxUnseekableSourceSize = size_t{64} << 20;
 
 }  // namespace korvix

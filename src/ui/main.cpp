@@ -2,9 +2,12 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "core/temporary_files.h"
 #include "ui/main_window.h"
 
 int main(int argc, char** argv) {
+  korvix::OpenMissingStandardDescriptors();
+  korvix::RemoveTemporariesOnInterrupt();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("korvix-assembler"));
   QApplication::setApplicationDisplayName(QString::fromLatin1(korvix::ApplicationTitle));

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "core/assembler_driver.h"
@@ -158,10 +159,19 @@ void TForm1::AssembleChosenFile(const QString& path) {
 
 bool TForm1::RunAssembler() {
   std::optional<QString> failure;
+  // Qt holds a name as UTF-16: bytes that are not valid UTF-8 arrive here as
+  // U+FFFD and no longer name the file that was chosen.
+  if (fileName_.contains(QChar::ReplacementCharacter)) {
+    ShowErrorBox(QString::fromLatin1(ApplicationTitle),
+                 QStringLiteral("cannot open \"%1\": the file name is not valid UTF-8").arg(fileName_));
+    return false;
+  }
   running_ = true;
   sinceRepaint_.start();
   try {
     AssembleFile(*state_);
+  } catch (const std::bad_alloc&) {
+    failure = QStringLiteral("out of memory");
   } catch (const std::exception& error) {
     // An IoFailure names the file and the reason; anything else that ends a
     // run is shown the same way rather than taking the window down.

@@ -56,8 +56,9 @@ TEST_P(SourceNamedLikeItsOutput, IsRefusedBeforeAnyFileIsCreated) {
 
 INSTANTIATE_TEST_SUITE_P(ListingOrHex, SourceNamedLikeItsOutput, ::testing::Values("prog.lst", "prog.hex"));
 
-// A source that fills the listing and then fails: the listing written so far
-// stays, and the next run in the same state starts afresh.
+// A missing source ends the run before any file is made; a missing INCLUDE
+// file ends it with the listing so far, to show where it stopped. The next
+// run in the same state starts afresh.
 TEST(AssembleFile, AfterAFailureTheNextRunSucceeds) {
   testing::RecordingWindow window;
   window.FileName = "prog.asm";
@@ -67,9 +68,14 @@ TEST(AssembleFile, AfterAFailureTheNextRunSucceeds) {
   state.Files = &files;
   InitInstructionTable(state);
   EXPECT_THROW(AssembleFile(state), IoFailure);
-  EXPECT_EQ(files.Files["prog.lst"], "Pass 1: compute label locations\r\n");
+  EXPECT_EQ(files.Files.count("prog.lst"), 0u);
   EXPECT_EQ(window.Text(Label::Status), "pass 1");
   EXPECT_EQ(state.ListFile, nullptr);
+
+  files.Files["prog.asm"] = "        NOP\r\n        INCLUDE \"none.inc\"\r\n        NOP\r\n";
+  EXPECT_THROW(AssembleFile(state), IncludeReadFailure);
+  EXPECT_EQ(files.Files["prog.lst"], "Pass 1: compute label locations\r\n");
+  EXPECT_TRUE(files.Unfinished.empty());
 
   files.Files["prog.asm"] = "";
   AssembleFile(state);

@@ -58,6 +58,7 @@ Outcome RunCase(AssemblerState& state, testing::RecordingWindow& window, std::ma
     outcome.Failure = failure.what();
   }
   EXPECT_EQ(memory.OpenInputs, 0) << "an input file was left open";
+  EXPECT_TRUE(memory.Unfinished.empty()) << "a file being written was left behind";
   outcome.Files = memory.Files;
   outcome.Labels = window.Labels;
   state.Files = nullptr;
@@ -97,9 +98,14 @@ TEST_P(CaseTest, ProducesTheExpectedFiles) {
     auto found = outcome.Files.find(name);
     return found == outcome.Files.end() ? nullptr : &found->second;
   };
-  ASSERT_TRUE(fs::exists(folder / "expected.lst")) << "a case needs expected.lst";
-  ASSERT_NE(file(first, "source.lst"), nullptr);
-  EXPECT_EQ(*file(first, "source.lst"), ReadBytes(folder / "expected.lst"));
+  // A case without expected.lst is one whose run fails before it writes any file.
+  if (fs::exists(folder / "expected.lst")) {
+    ASSERT_NE(file(first, "source.lst"), nullptr);
+    EXPECT_EQ(*file(first, "source.lst"), ReadBytes(folder / "expected.lst"));
+  } else {
+    ASSERT_TRUE(fs::exists(folder / "expected.failure")) << "a case needs expected.lst or expected.failure";
+    EXPECT_EQ(file(first, "source.lst"), nullptr) << "a listing was written";
+  }
 
   if (fs::exists(folder / "expected.hex")) {
     ASSERT_NE(file(first, "source.hex"), nullptr) << "no HEX file written";
@@ -110,7 +116,6 @@ TEST_P(CaseTest, ProducesTheExpectedFiles) {
   } else {
     EXPECT_EQ(file(first, "source.hex"), nullptr) << "a HEX file was written";
   }
-  EXPECT_EQ(file(first, "source.hex.tmp"), nullptr) << "a temporary file was left behind";
 
   std::string failure = fs::exists(folder / "expected.failure") ? ReadBytes(folder / "expected.failure") : "";
   while (!failure.empty() && (failure.back() == '\n' || failure.back() == '\r')) failure.pop_back();

@@ -1,9 +1,12 @@
 // Whole runs with one file operation made to fail: for every N up to the last
-// operation of the run, the Nth open, read, create, write, flush, close or
-// rename fails. Every such run must end with that failure and leave the files
-// of the earlier run as they were, and the next run must succeed.
+// operation of the run, the Nth open, read, close, create, write, finish or
+// commit fails. Every such run must end with that failure and leave the files
+// of the earlier run as they were (only an INCLUDE file that cannot be read
+// leaves the listing so far, and a failing commit those committed before it),
+// and the next run must succeed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -23,8 +26,8 @@ namespace fs = std::filesystem;
 
 // A file system in front of another that counts the operations of a run and
 // fails the chosen one before it reaches the file, as a full disk, a vanished
-// file or a lost network share would. Remove (the clean-up after a failure)
-// and SameFile (a question, not an operation) pass through uncounted.
+// file or a lost network share would. SameFile (a question, not an
+// operation) and the dropping of an unfinished file pass through uncounted.
 class FaultInjectingFileAccess : public FileAccess {
  public:
   explicit FaultInjectingFileAccess(FileAccess& inner) : inner_(inner) {}
@@ -51,11 +54,6 @@ class FaultInjectingFileAccess : public FileAccess {
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<OutputFile> Create(const std::string& path) override;
-  void Rename(const std::string& from, const std::string& to) override {
-    Step("rename", from);
-    inner_.Rename(from, to);
-  }
-  void Remove(const std::string& path) noexcept override { inner_.Remove(path); }
   bool SameFile(const std::string& first, const std::string& second) override {
     return inner_.SameFile(first, second);
   }
@@ -81,6 +79,7 @@ class FaultyInput : public InputFile {
     files_.Step("close", path_);
     inner_->Close();
   }
+  FileIdentity Identity() const override { return inner_->Identity(); }
 
  private:
   std::unique_ptr<InputFile> inner_;
@@ -103,13 +102,13 @@ class FaultyOutput : public OutputFile {
     files_.Step("write", path_);
     inner_->WriteLine(first, second);
   }
-  void Flush() override {
-    files_.Step("flush", path_);
-    inner_->Flush();
+  void Finish(Durability durability) override {
+    files_.Step("finish", path_);
+    inner_->Finish(durability);
   }
-  void Close() override {
-    files_.Step("close", path_);
-    inner_->Close();
+  void Commit() override {
+    files_.Step("commit", path_);
+    inner_->Commit();
   }
 
  private:
@@ -171,6 +170,7 @@ class Folder {
     return names;
   }
   int OpenMemoryInputs() const { return memory_.OpenInputs; }
+  size_t UnfinishedMemoryFiles() const { return memory_.Unfinished.size(); }
 
  private:
   bool onDisk_;
@@ -216,8 +216,11 @@ Program TwoLevelProgram(const Folder& folder) {
   return program;
 }
 
-// What an earlier run left: a HEX file that no failed run may touch.
+// What an earlier run left: files that no failed run may touch.
 const std::string EarlierHex = testing::CrLfLines({":02000000FF0FF0", ":00000001FF"});
+const std::string EarlierListing = testing::CrLfLines({"Pass 1: compute label locations", "an earlier listing"});
+const std::string EarlierRule = "prog.hex: earlier.inc\n";
+const std::string Rule = "prog.hex: outer.inc inner.inc\n";
 
 class FaultInjection : public ::testing::TestWithParam<bool> {
  protected:
@@ -225,18 +228,25 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
     folder_.Put("prog.asm", program_.Main);
     folder_.Put("outer.inc", program_.Outer);
     folder_.Put("inner.inc", program_.Inner);
-    folder_.Put("prog.hex", EarlierHex);
+    PutEarlierFiles();
     window_.FileName = folder_.Name("prog.asm");
     state_.Window = &window_;
     state_.Files = &files_;
     InitInstructionTable(state_);
   }
 
-  // The run's failure text, or empty when it succeeded.
+  void PutEarlierFiles() {
+    folder_.Put("prog.hex", EarlierHex);
+    folder_.Put("prog.lst", EarlierListing);
+    folder_.Put("prog.d", EarlierRule);
+  }
+
+  // The run's failure text, or empty when it succeeded. The run also writes
+  // a companion file, as the command line's make rule.
   std::string Run(int failAt) {
     files_.StartRun(failAt);
     try {
-      AssembleFile(state_);
+      AssembleFile(state_, {{folder_.Name("prog.d"), [](const AssemblerState&) { return Rule; }}});
     } catch (const IoFailure& failure) {
       return failure.what();
     }
@@ -253,6 +263,7 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
 TEST_P(FaultInjection, EveryFailingOperationEndsTheRunAndLosesNothing) {
   ASSERT_EQ(Run(0), "");
   ASSERT_EQ(folder_.Get("prog.lst"), program_.Listing);
+  ASSERT_EQ(folder_.Get("prog.d"), Rule);
   ASSERT_EQ(folder_.Get("prog.hex"), program_.Hex);
   const std::vector<std::string> operations = files_.Operations;
   RecordProperty("operations", static_cast<int>(operations.size()));
@@ -260,22 +271,47 @@ TEST_P(FaultInjection, EveryFailingOperationEndsTheRunAndLosesNothing) {
 
   std::set<std::string> kinds;
   for (const std::string& operation : operations) kinds.insert(operation.substr(0, operation.find(' ')));
-  // The core never flushes through the interface: closing does that.
-  EXPECT_EQ(kinds, (std::set<std::string>{"open", "read", "close", "create", "write", "rename"}));
+  EXPECT_EQ(kinds, (std::set<std::string>{"open", "read", "close", "create", "write", "finish", "commit"}));
+  // Nothing is replaced before every file is finished, and the HEX file last.
+  const auto position = [&](const std::string& operation) {
+    return std::find(operations.begin(), operations.end(), operation) - operations.begin();
+  };
+  const auto lastFinish = std::find_if(operations.rbegin(), operations.rend(), [](const std::string& operation) {
+                            return operation.starts_with("finish ");
+                          }).base() - operations.begin() - 1;
+  const std::vector<std::string> commits = {"commit " + folder_.Name("prog.lst"), "commit " + folder_.Name("prog.d"),
+                                            "commit " + folder_.Name("prog.hex")};
+  EXPECT_LT(lastFinish, position(commits[0]));
+  EXPECT_LT(position(commits[0]), position(commits[1]));
+  EXPECT_LT(position(commits[1]), position(commits[2]));
+  EXPECT_EQ(operations.back(), commits[2]);
 
   for (int failAt = 1; failAt <= static_cast<int>(operations.size()); ++failAt) {
-    SCOPED_TRACE("failing operation " + std::to_string(failAt) + ": " + operations[failAt - 1]);
-    folder_.Put("prog.hex", EarlierHex);
+    const std::string& failing = operations[failAt - 1];
+    SCOPED_TRACE("failing operation " + std::to_string(failAt) + ": " + failing);
+    PutEarlierFiles();
     const std::string failure = Run(failAt);
     EXPECT_FALSE(files_.InjectedFailure.empty());
     EXPECT_EQ(failure, files_.InjectedFailure) << "the run must end with the failure, and only with it";
-    EXPECT_EQ(folder_.Get("prog.hex"), EarlierHex) << "the earlier HEX file changed";
     EXPECT_EQ(folder_.Files(), filesAfterRun) << "a file was left behind or lost";
     EXPECT_EQ(files_.OpenHandles, 0) << "a file was left open";
     EXPECT_EQ(folder_.OpenMemoryInputs(), 0) << "an input file was left open";
+    EXPECT_EQ(folder_.UnfinishedMemoryFiles(), 0u) << "a file being written was left";
+    EXPECT_EQ(folder_.Get("prog.hex"), EarlierHex) << "the earlier HEX file changed";
+
+    const bool includeUnread = failing.ends_with(".inc") && !failing.starts_with("commit");
     const std::optional<std::string> listing = folder_.Get("prog.lst");
     ASSERT_TRUE(listing.has_value());
-    EXPECT_TRUE(program_.Listing.starts_with(*listing)) << "the listing kept is not what the run wrote";
+    if (includeUnread) {
+      EXPECT_TRUE(program_.Listing.starts_with(*listing)) << "the listing kept is not what the run wrote";
+      EXPECT_EQ(folder_.Get("prog.d"), EarlierRule);
+    } else if (failing == commits[1] || failing == commits[2]) {
+      EXPECT_EQ(*listing, program_.Listing);
+      EXPECT_EQ(folder_.Get("prog.d"), failing == commits[2] ? Rule : EarlierRule);
+    } else {
+      EXPECT_EQ(*listing, EarlierListing) << "the earlier listing changed";
+      EXPECT_EQ(folder_.Get("prog.d"), EarlierRule) << "the earlier rule changed";
+    }
 
     ASSERT_EQ(Run(0), "") << "the run after the failure must succeed";
     EXPECT_EQ(folder_.Get("prog.lst"), program_.Listing);
@@ -284,7 +320,7 @@ TEST_P(FaultInjection, EveryFailingOperationEndsTheRunAndLosesNothing) {
   }
 
   // One more than the run has: nothing fails.
-  folder_.Put("prog.hex", EarlierHex);
+  PutEarlierFiles();
   EXPECT_EQ(Run(static_cast<int>(operations.size()) + 1), "");
   EXPECT_EQ(folder_.Get("prog.hex"), program_.Hex);
 }

@@ -65,8 +65,6 @@ class OpenCountingFileAccess : public FileAccess {
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<OutputFile> Create(const std::string& path) override { return inner_.Create(path); }
-  void Rename(const std::string& from, const std::string& to) override { inner_.Rename(from, to); }
-  void Remove(const std::string& path) noexcept override { inner_.Remove(path); }
   bool SameFile(const std::string& first, const std::string& second) override { return inner_.SameFile(first, second); }
 
  private:
@@ -82,6 +80,7 @@ class CountedInput : public InputFile {
   ~CountedInput() override { --files_.Open; }
   size_t Read(char* buffer, size_t capacity) override { return inner_->Read(buffer, capacity); }
   void Close() override { inner_->Close(); }
+  FileIdentity Identity() const override { return inner_->Identity(); }
 
  private:
   std::unique_ptr<InputFile> inner_;
@@ -327,18 +326,14 @@ const HostileCase Cases[] = {
                                                   Blanks + "        INCLUDE \"b.inc\""}));
      }},
     {"SourceThatIncludesItsOwnListing",
-     // Pass 1 reads the one header line and takes "Pass" for a label. In pass
-     // 2 every nested file is the listing as written so far: its two header
-     // lines are statements without an instruction, its third line is the
-     // INCLUDE again, until the 32nd file.
+     // The listing is written under a name of its own until the run is over,
+     // so both passes read the earlier listing: here two NOP lines.
      [] {
-       return Sources{{"prog.asm", "        INCLUDE \"prog.lst\"\r\n"}};
+       return Sources{{"prog.asm", "        INCLUDE \"prog.lst\"\r\n"}, {"prog.lst", "        NOP\r\n        NOP\r\n"}};
      },
-     63,
-     [] {
-       return Messages{{"Expected OpCode as first or second word", 62}, {"INCLUDE nested too deeply", 1}};
-     },
-     "94", std::nullopt, 32, nullptr},
+     0, [] { return Messages{}; }, "3",
+     // Two words of 000 from address 0: 04 + 00 + ... = 04, and 100 - 04 = FC.
+     ":0400000000000000FC\r\n" + EndRecord, 2, nullptr},
     {"MillionLines",
      [] {
        return Sources{{"prog.asm", MillionLineSource()}};
@@ -479,11 +474,10 @@ TEST(HostileInputOnDisk, IncludesLeaveNoDescriptorOpen) {
   }
 }
 
-// The listing is written while the source is read, so a source that
-// INCLUDEs its own listing would read the lines it writes, and write more for
-// each of them, without end. A file is read as far as it reached when it was
-// opened: here the 10,000 lines of an earlier listing, part of them already
-// written over by this run in pass 2.
+// A source that INCLUDEs its own listing reads the earlier one, here 10,000
+// lines, in both passes: the new listing stands under a name of its own
+// until the run is over, and a file is read only as far as it reached when
+// it was opened.
 TEST(HostileInputOnDisk, ASourceThatIncludesItsOwnListingFinishes) {
   const TemporaryFolder temporary;
   const fs::path& folder = temporary.Path();
@@ -501,8 +495,9 @@ TEST(HostileInputOnDisk, ASourceThatIncludesItsOwnListingFinishes) {
   EXPECT_GT(run.state.ErrorCount, 0) << "addresses from 5000 on are out of range";
 }
 
-// /dev/zero never ends its first line. The run ends with a failure that
-// names the file, and keeps the listing written so far.
+// /dev/zero is no regular file and never ends. It is read once, within a
+// bound; past that the run ends with a failure that names the file, and
+// leaves no file behind.
 TEST(HostileInputOnDisk, AnIncludedFileThatNeverEndsALineFails) {
   const TemporaryFolder temporary;
   const fs::path& folder = temporary.Path();
@@ -513,13 +508,9 @@ TEST(HostileInputOnDisk, AnIncludedFileThatNeverEndsALineFails) {
     AssembleFile(run.state);
     ADD_FAILURE() << "the run ended without a failure";
   } catch (const IoFailure& failure) {
-    EXPECT_STREQ(failure.what(), "cannot read \"/dev/zero\": line 1 is longer than 64 MiB");
+    EXPECT_STREQ(failure.what(), "\"/dev/zero\" is not a regular file and holds more than 64 MiB");
   }
-  std::ifstream listing(folder / "prog.lst", std::ios::binary);
-  std::ostringstream content;
-  content << listing.rdbuf();
-  EXPECT_EQ(content.str(), PassOne + "\r\n");
-  EXPECT_FALSE(fs::exists(folder / "prog.hex"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "only prog.asm stays";
 }
 
 }  // namespace

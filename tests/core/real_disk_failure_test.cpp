@@ -1,14 +1,17 @@
 // Runs on the real disk where a path has the wrong shape: a folder where a
 // file should be, a folder that does not exist, a source that would be
-// overwritten by its own output. Tests run as root, so permissions would stop
-// nothing; shapes stop root as well.
+// overwritten by its own output, a file larger than the process may write.
+// Tests run as root, so permissions would stop nothing; shapes and limits
+// stop root as well.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <csignal>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "core/assembler_driver.h"
@@ -54,17 +57,19 @@ struct Case {
   std::string Listing;                         // what prog.lst holds afterwards; "-" for no such file
   bool HexNamed;                               // the run got as far as naming the HEX file
   std::function<void(const fs::path&)> Mend;   // puts things right, or null where nothing can
+  rlim_t FileSizeLimit = RLIM_INFINITY;        // the largest file the run may write
 };
 
 void Folder(const fs::path& path) { fs::create_directory(path); }
 
 const Case Cases[] = {
+    // Everything is written, and the listing cannot take its name at the end.
     {"ListingPathIsAFolder",
      [](const fs::path& dir) {
        WriteFile(dir / "prog.asm", NopSource);
        Folder(dir / "prog.lst");
      },
-     "prog.asm", "cannot create \"@/prog.lst\": Is a directory", "-", false,
+     "prog.asm", "cannot replace \"@/prog.lst\": Is a directory", "-", true,
      [](const fs::path& dir) { fs::remove(dir / "prog.lst"); }},
     {"HexPathIsAFolder",
      [](const fs::path& dir) {
@@ -74,35 +79,18 @@ const Case Cases[] = {
      },
      "prog.asm", "cannot replace \"@/prog.hex\": Is a directory", NopListing, true,
      [](const fs::path& dir) { fs::remove(dir / "prog.hex"); }},
-    {"TemporaryHexPathIsAFolder",
-     [](const fs::path& dir) {
-       WriteFile(dir / "prog.asm", NopSource);
-       Folder(dir / "prog.hex.tmp");
-     },
-     "prog.asm", "cannot create \"@/prog.hex.tmp\": Is a directory", NopListing, true,
-     [](const fs::path& dir) { fs::remove(dir / "prog.hex.tmp"); }},
-    // /dev/full takes every open and fails every write, as a full disk does.
-    {"ListingOnAFullDisk",
-     [](const fs::path& dir) {
-       WriteFile(dir / "prog.asm", NopSource);
-       fs::create_symlink("/dev/full", dir / "prog.lst");
-     },
-     "prog.asm", "cannot write \"@/prog.lst\": No space left on device", "-", true,
-     [](const fs::path& dir) { fs::remove(dir / "prog.lst"); }},
-    {"HexFileOnAFullDisk",
-     [](const fs::path& dir) {
-       WriteFile(dir / "prog.asm", NopSource);
-       fs::create_symlink("/dev/full", dir / "prog.hex.tmp");
-     },
-     "prog.asm", "cannot write \"@/prog.hex.tmp\": No space left on device", NopListing, true, nullptr},
+    // The 90 bytes of the listing pass the limit of 40, as on a full disk;
+    // the failure names the listing, not the file it was written under.
+    {"ListingLargerThanTheProcessMayWrite", [](const fs::path& dir) { WriteFile(dir / "prog.asm", NopSource); },
+     "prog.asm", "cannot write \"@/prog.lst\": File too large", "-", true, nullptr, 40},
     {"SourceIsAFolder", [](const fs::path& dir) { Folder(dir / "prog.asm"); }, "prog.asm",
-     "cannot open \"@/prog.asm\": Is a directory", PassOneHeader, false,
+     "cannot open \"@/prog.asm\": Is a directory", "-", false,
      [](const fs::path& dir) {
        fs::remove(dir / "prog.asm");
        WriteFile(dir / "prog.asm", NopSource);
      }},
     {"SourceInAFolderThatDoesNotExist", [](const fs::path&) {}, "missing/prog.asm",
-     "cannot create \"@/missing/prog.lst\": No such file or directory", "-", false, nullptr},
+     "cannot open \"@/missing/prog.asm\": No such file or directory", "-", false, nullptr},
     {"IncludeIsAFolder",
      [](const fs::path& dir) {
        WriteFile(dir / "prog.asm", "        INCLUDE \"" + (dir / "defs").string() + "\"\r\n");
@@ -110,8 +98,8 @@ const Case Cases[] = {
      },
      "prog.asm", "cannot open \"@/defs\": Is a directory", PassOneHeader, false,
      [](const fs::path& dir) { WriteFile(dir / "prog.asm", NopSource); }},
-    // The listing of an earlier, longer run is written over: nothing of its
-    // tail may follow what this run wrote, whether the run fails or not.
+    // The listing of an earlier, longer run is replaced: nothing of its tail
+    // may follow what this run wrote, whether the run fails or not.
     {"EarlierListingIsLonger",
      [](const fs::path& dir) {
        WriteFile(dir / "prog.asm", "        INCLUDE \"" + (dir / "gone.inc").string() + "\"\r\n");
@@ -135,6 +123,30 @@ const Case Cases[] = {
      [](const fs::path& dir) { fs::remove(dir / "prog.lst"); }},
 };
 
+// The temporary files of a run: hidden, ending in ".tmp".
+bool IsTemporaryName(const std::string& name) { return name.starts_with(".") && name.ends_with(".tmp"); }
+
+// Sets the largest file the process may write while it lives. Passing it,
+// write() fails with EFBIG instead of raising SIGXFSZ, which is ignored.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int);
+};
+
 std::string WithFolder(std::string text, const std::string& folder) {
   for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + folder.size())) {
     text.replace(at, 1, folder);
@@ -153,8 +165,9 @@ class RealDiskFailure : public ::testing::TestWithParam<Case> {
   }
   ~RealDiskFailure() override { fs::remove_all(folder_); }
 
-  std::string Run(const std::string& source) {
+  std::string Run(const std::string& source, rlim_t fileSizeLimit = RLIM_INFINITY) {
     window_.FileName = (folder_ / source).string();
+    const FileSizeLimit limit(fileSizeLimit);
     try {
       AssembleFile(state_);
     } catch (const IoFailure& failure) {
@@ -164,12 +177,12 @@ class RealDiskFailure : public ::testing::TestWithParam<Case> {
   }
 
   // Name and content of every file in the folder and below it, but the
-  // listing and the temporary HEX file, which belong to the run.
+  // listing, which a failing run may replace, and temporary files.
   std::map<std::string, std::string> FilesNotOwnedByTheRun() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
       const std::string name = entry.path().lexically_relative(folder_).string();
-      if (name == "prog.lst" || name == "prog.hex.tmp") continue;
+      if (name == "prog.lst" || IsTemporaryName(entry.path().filename().string())) continue;
       files[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "(not a file)";
     }
     return files;
@@ -188,12 +201,12 @@ TEST_P(RealDiskFailure, EndsTheRunWithTheFailureAndKeepsTheEarlierFiles) {
   const std::map<std::string, std::string> before = FilesNotOwnedByTheRun();
   const int descriptors = OpenDescriptors();
 
-  EXPECT_EQ(Run(c.Source), WithFolder(c.Failure, folder_.string()));
+  EXPECT_EQ(Run(c.Source, c.FileSizeLimit), WithFolder(c.Failure, folder_.string()));
   EXPECT_EQ(OpenDescriptors(), descriptors) << "a file was left open";
   EXPECT_EQ(FilesNotOwnedByTheRun(), before) << "a file other than the listing was made or changed";
-  const fs::file_type temporary = fs::symlink_status(folder_ / "prog.hex.tmp").type();
-  EXPECT_TRUE(temporary == fs::file_type::not_found || temporary == fs::file_type::directory)
-      << "a temporary file was left behind";
+  for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+    EXPECT_FALSE(IsTemporaryName(entry.path().filename().string())) << "left behind: " << entry.path();
+  }
   if (c.Listing == "-") {
     EXPECT_FALSE(fs::is_regular_file(folder_ / "prog.lst"));
   } else {
@@ -206,7 +219,6 @@ TEST_P(RealDiskFailure, EndsTheRunWithTheFailureAndKeepsTheEarlierFiles) {
   EXPECT_EQ(Run(c.Source), "") << "the run after the mend must succeed";
   EXPECT_EQ(ReadFile(folder_ / "prog.lst"), NopListing);
   EXPECT_EQ(ReadFile(folder_ / "prog.hex"), NopHex);
-  EXPECT_FALSE(fs::exists(folder_ / "prog.hex.tmp"));
   EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 

@@ -26,7 +26,7 @@ std::string HexOf(const std::vector<Placed>& words) {
   }
   bench.State->HexFile = bench.Files.Create("test.hex");
   WriteHexFile(*bench.State);
-  return bench.Files.Files["test.hex"];
+  return bench.Files.Unfinished["test.hex"];
 }
 
 std::vector<Placed> Consecutive(int32_t first, int count, int32_t firstWord) {

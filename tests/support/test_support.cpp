@@ -14,7 +14,7 @@ Bench::Bench() : State(std::make_unique<AssemblerState>()) {
   State->ListFile = Files.Create("test.lst");
 }
 
-const std::string& Bench::Listing() { return Files.Files["test.lst"]; }
+const std::string& Bench::Listing() { return Files.Unfinished["test.lst"]; }
 
 void Bench::SetWords(const std::vector<std::string>& words) {
   for (int slot = 1; slot <= WordSlotCount; ++slot) {

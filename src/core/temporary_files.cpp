@@ -1,0 +1,124 @@
+#include "core/temporary_files.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <random>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace korvix {
+
+std::string TemporaryNameFor(std::string_view finalPath, std::string_view random, size_t nameLimit) {
+  const size_t slash = finalPath.rfind('/');
+  const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string_view folder = finalPath.substr(0, nameStart);
+  std::string_view name = finalPath.substr(nameStart);
+  constexpr std::string_view Suffix = ".tmp";
+  const size_t fixed = 2 + random.size() + Suffix.size();  // the two dots around random
+  const size_t room = nameLimit > fixed ? nameLimit - fixed : 1;
+  if (name.size() > room) name = name.substr(0, room);
+  std::string temporary(folder);
+  temporary += '.';
+  temporary += name;
+  temporary += '.';
+  temporary += random;
+  temporary += Suffix;
+  return temporary;
+}
+
+std::string RandomNameCharacters() {
+  static constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  // Seeded from the system once per process; each call draws anew.
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, Alphabet.size() - 1);
+  std::string characters(6, ' ');
+  for (char& c : characters) c = Alphabet[pick(generator)];
+  return characters;
+}
+
+namespace {
+
+// The registry a signal handler reads. It is the one piece of process-wide
+// state here, because a handler has nothing else to reach: fixed slots of
+// plain bytes, claimed and released through an atomic flag.
+constexpr size_t RegistrySlots = 16;
+struct RegisteredTemporary {
+  std::atomic<bool> Used{false};
+  char Path[PATH_MAX];
+};
+std::array<RegisteredTemporary, RegistrySlots> registry;
+
+void RemoveTemporariesAndReraise(int signalNumber) {
+  for (RegisteredTemporary& temporary : registry) {
+    if (temporary.Used.load(std::memory_order_acquire)) ::unlink(temporary.Path);
+  }
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+sigset_t InterruptSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+}  // namespace
+
+int RegisterTemporary(const std::string& path) noexcept {
+  if (path.size() >= PATH_MAX) return -1;
+  for (size_t slot = 0; slot < registry.size(); ++slot) {
+    RegisteredTemporary& temporary = registry[slot];
+    bool expected = false;
+    // The flag is taken before the path is written and the path is seen by
+    // the handler only once it is published: signals are blocked meanwhile
+    // (TemporaryGuard), so no handler sees a half-written path.
+    if (!temporary.Used.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) continue;
+    std::memcpy(temporary.Path, path.c_str(), path.size() + 1);
+    std::atomic_thread_fence(std::memory_order_release);
+    return static_cast<int>(slot);
+  }
+  return -1;
+}
+
+void ReleaseTemporary(int slot) noexcept {
+  if (slot < 0 || static_cast<size_t>(slot) >= registry.size()) return;
+  registry[static_cast<size_t>(slot)].Used.store(false, std::memory_order_release);
+}
+
+TemporaryGuard::TemporaryGuard() noexcept {
+  const sigset_t signals = InterruptSignals();
+  ::pthread_sigmask(SIG_BLOCK, &signals, &saved_);
+}
+
+TemporaryGuard::~TemporaryGuard() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+void RemoveTemporariesOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporariesAndReraise;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  for (int signalNumber : {SIGINT, SIGTERM}) {
+    // A signal the parent chose to ignore (a background job's SIGINT) stays ignored.
+    struct sigaction earlier {};
+    if (::sigaction(signalNumber, nullptr, &earlier) == 0 && earlier.sa_handler == SIG_IGN) continue;
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+void OpenMissingStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor, which is this one.
+    const int opened = ::open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != descriptor) ::close(opened);
+  }
+}
+
+}  // namespace korvix

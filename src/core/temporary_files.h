@@ -1,0 +1,52 @@
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+#include <string_view>
+
+namespace korvix {
+
+// The name under which a file is written before it replaces the one at
+// finalPath: in the same folder (a rename within one file system is one
+// step), hidden, ending in ".tmp": ".<final name>.<random>.tmp". The final
+// name is shortened where the whole would pass nameLimit bytes, so that
+// every final name the file system takes has a temporary name too.
+std::string TemporaryNameFor(std::string_view finalPath, std::string_view random, size_t nameLimit);
+
+// Six characters from A-Z, a-z and 0-9, different on every call.
+std::string RandomNameCharacters();
+
+// The temporaries of the runs in this process, so that an interruption can
+// remove them: a signal handler cannot walk the run's objects. Registering
+// and releasing are done with SIGINT and SIGTERM blocked (TemporaryGuard).
+// Gives the registry slot, or -1 when the path cannot be kept (all slots
+// taken, or a path too long): that temporary then survives an interruption,
+// as after SIGKILL, and no later run is disturbed by it.
+int RegisterTemporary(const std::string& path) noexcept;
+void ReleaseTemporary(int slot) noexcept;
+
+// Blocks SIGINT and SIGTERM while it lives, so that a temporary is never
+// created without being registered, nor renamed without being released.
+class TemporaryGuard {
+ public:
+  TemporaryGuard() noexcept;
+  ~TemporaryGuard();
+  TemporaryGuard(const TemporaryGuard&) = delete;
+  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// SIGINT and SIGTERM remove the registered temporaries, print nothing, and
+// end the process through the signal's default action, so that its parent
+// sees it killed by that signal.
+void RemoveTemporariesOnInterrupt();
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the run opens gets one of them and receives what is meant for
+// standard input, output or error.
+void OpenMissingStandardDescriptors();
+
+}  // namespace korvix
