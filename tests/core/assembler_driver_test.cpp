@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
 #include "core/assembler_driver.h"
 #include "core/io_failure.h"
 #include "statements/instruction_table.h"
@@ -81,6 +87,84 @@ TEST(AssembleFile, AfterAFailureTheNextRunSucceeds) {
   AssembleFile(state);
   EXPECT_EQ(window.Text(Label::Status), "completed");
   EXPECT_EQ(files.Files["prog.hex"], ":00000001FF\r\n");
+}
+
+// Window operations that change a file the moment pass 2 begins, as an
+// editor saving it would.
+class EditingWindow : public testing::RecordingWindow {
+ public:
+  std::function<void()> AtPassTwo;
+  void SetLabelText(Label label, std::string_view text) override {
+    RecordingWindow::SetLabelText(label, text);
+    if (label == Label::Status && text == "pass 2" && AtPassTwo) AtPassTwo();
+  }
+};
+
+std::string ReadDiskFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Both passes must read one program. A file saved between them ends the
+// run, and the files of the earlier run stay as they were.
+TEST(AssembleFile, ASourceChangedBetweenThePassesEndsTheRun) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "korvix-edit-XXXXXX").string();
+  const fs::path folder = ::mkdtemp(pattern.data());
+  const std::string earlierListing = "an earlier listing\r\n";
+  const std::string earlierHex = ":00000001FF\r\n";
+  struct Case {
+    const char* Name;
+    bool OnDisk;
+    const char* Changed;  // the file saved at pass 2
+  };
+  const Case cases[] = {{"main source in memory", false, "prog.asm"},
+                        {"INCLUDE file in memory", false, "defs.inc"},
+                        {"main source on disk", true, "prog.asm"},
+                        {"INCLUDE file on disk", true, "defs.inc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto name = [&](const std::string& file) { return c.OnDisk ? (folder / file).string() : file; };
+    const std::map<std::string, std::string> files = {
+        {name("prog.asm"), "        MOVLW 1\r\n        INCLUDE \"" + name("defs.inc") + "\"\r\n"},
+        {name("defs.inc"), "        MOVLW 2\r\n"},
+        {name("prog.lst"), earlierListing},
+        {name("prog.hex"), earlierHex}};
+    MemoryFileAccess memory;
+    DiskFileAccess disk;
+    const auto put = [&](const std::string& path, const std::string& content) {
+      if (c.OnDisk) {
+        std::ofstream(path, std::ios::binary) << content;
+      } else {
+        memory.Files[path] = content;
+      }
+    };
+    const auto get = [&](const std::string& path) { return c.OnDisk ? ReadDiskFile(path) : memory.Files[path]; };
+    for (const auto& [path, content] : files) put(path, content);
+
+    EditingWindow window;
+    window.FileName = name("prog.asm");
+    window.AtPassTwo = [&] { put(name(c.Changed), "        MOVLW 3\r\n        MOVLW 4\r\n"); };
+    AssemblerState state;
+    state.Window = &window;
+    state.Files = c.OnDisk ? static_cast<FileAccess*>(&disk) : &memory;
+    InitInstructionTable(state);
+    try {
+      AssembleFile(state);
+      ADD_FAILURE() << "the run went on with the changed file";
+    } catch (const IncludeReadFailure& failure) {
+      ADD_FAILURE() << "a changed file is not an unreadable one: " << failure.what();
+    } catch (const IoFailure& failure) {
+      EXPECT_EQ(failure.what(), "source changed during the run: \"" + name(c.Changed) + "\"");
+    }
+    EXPECT_EQ(get(name("prog.lst")), earlierListing);
+    EXPECT_EQ(get(name("prog.hex")), earlierHex);
+    EXPECT_TRUE(memory.Unfinished.empty());
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4) << "a temporary was left";
+  fs::remove_all(folder);
 }
 
 }  // namespace

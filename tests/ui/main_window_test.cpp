@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
+#include <filesystem>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -470,6 +472,28 @@ class MainWindowTest : public QObject {
 
     QVERIFY2(paintedStatus.mid(0, 3) == QStringList({"pass 1", "pass 2", "writing hex"}), qPrintable(paintedStatus.join(',')));
     QCOMPARE(paintedNames.value(0), InFolder("prog.asm"));
+  }
+
+  // Qt cannot carry the byte FF of this name: the name it gives back no
+  // longer leads to the file, so the run is refused before anything is made.
+  void aNameThatIsNotUtf8IsRefused() {
+    const QByteArray bytes = QFile::encodeName(folder_->path()) + "/prog\xff.asm";
+    {
+      std::FILE* file = std::fopen(bytes.constData(), "wb");
+      QVERIFY(file != nullptr);
+      std::fputs("        NOP\r\n", file);
+      std::fclose(file);
+    }
+    const QString name = QFile::decodeName(bytes);
+    ClickOpen(name);
+
+    QCOMPARE(form_->ErrorBoxes.size(), size_t{1});
+    QCOMPARE(form_->ErrorBoxes[0].Text, QString("cannot open \"%1\": the file name is not valid UTF-8").arg(name));
+    const std::filesystem::path folder(QFile::encodeName(folder_->path()).toStdString());
+    const auto entries = std::distance(std::filesystem::directory_iterator(folder), {});
+    std::filesystem::remove(bytes.toStdString());
+    QCOMPARE(entries, 1);
+    QVERIFY(!RetryEnabled());
   }
 
   void fileNamesAreShownAsTheyAre() {
