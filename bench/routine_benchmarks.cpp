@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "core/assembler_driver.h"
+#include "driver/assembler_driver.h"
 #include "lexer/expression_folding.h"
 #include "lexer/line_splitter.h"
 #include "lexer/word_evaluation.h"

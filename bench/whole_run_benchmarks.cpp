@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "bench_support.h"
-#include "core/assembler_driver.h"
+#include "driver/assembler_driver.h"
 
 namespace korvix::bench {
 namespace {

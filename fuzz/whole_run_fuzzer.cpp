@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/assembler_driver.h"
+#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
 #include "fuzz_support.h"
 #include "statements/instruction_table.h"

@@ -11,7 +11,7 @@
 #include "cli/diagnostic_printer.h"
 #include "cli/include_search_file_access.h"
 #include "cli/run_summary.h"
-#include "core/assembler_driver.h"
+#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
 #include "statements/instruction_table.h"
 

@@ -1,46 +1,10 @@
 #include "core/assembler_state.h"
 
-#include <charconv>
-#include <cstring>
-
 namespace korvix {
 
 AssemblerState::AssemblerState() {
   SymbolNames.fill(std::string(FreeSymbolSlot));
   ConditionFlags.fill(true);
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string result;
-  UpperCaseInto(result, text);
-  return result;
-}
-
-const std::string& UpperCaseInto(std::string& out, std::string_view text) {
-  out.assign(text);
-  // Eight bytes at a time, the last block overlapping the one before it;
-  // upper-casing a byte twice changes nothing.
-  char* bytes = out.data();
-  const size_t size = out.size();
-  if (size >= 8) {
-    const auto upperCaseBlock = [bytes](size_t at) {
-      const uint64_t block = UpperCasedBytes(LoadBytes<8>(bytes + at));
-      std::memcpy(bytes + at, &block, 8);
-    };
-    for (size_t at = 0; at + 8 < size; at += 8) upperCaseBlock(at);
-    upperCaseBlock(size - 8);
-    return out;
-  }
-  for (size_t i = 0; i < size; ++i) {
-    if (bytes[i] >= 'a' && bytes[i] <= 'z') bytes[i] = static_cast<char>(bytes[i] - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string DecimalText(int32_t value) {
-  char digits[16];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, result.ptr);
 }
 
 }  // namespace korvix

@@ -1,11 +1,12 @@
 #include "lexer/word_evaluation.h"
 
-#include "statements/symbol_table.h"
+#include "core/symbol_table.h"
 
 #include <array>
 #include <string>
 
-#include "output/listing.h"
+#include "core/diagnostics.h"
+#include "core/listing_lines.h"
 
 namespace korvix {
 namespace {

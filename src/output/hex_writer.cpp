@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "output/listing.h"
+#include "core/diagnostics.h"
+#include "core/listing_lines.h"
 
 namespace korvix {
 namespace {

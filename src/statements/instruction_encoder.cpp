@@ -3,7 +3,8 @@
 #include <string>
 
 #include "lexer/word_evaluation.h"
-#include "output/listing.h"
+#include "core/diagnostics.h"
+#include "core/listing_lines.h"
 
 namespace korvix {
 namespace {

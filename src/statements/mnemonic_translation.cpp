@@ -6,7 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "output/listing.h"
+#include "core/diagnostics.h"
+#include "core/listing_lines.h"
 #include "statements/instruction_table.h"
 
 namespace korvix {

@@ -5,59 +5,20 @@
 #include <cstring>
 #include <string>
 
+#include "core/diagnostics.h"
+#include "core/listing_lines.h"
+#include "core/symbol_table.h"
 #include "lexer/expression_folding.h"
 #include "lexer/word_evaluation.h"
-#include "output/listing.h"
+#include "statements/conditional_assembly.h"
 #include "statements/instruction_encoder.h"
 #include "statements/instruction_table.h"
 #include "statements/mnemonic_translation.h"
-#include "statements/symbol_table.h"
 
 namespace korvix {
 namespace {
 
-// Leaves SymbolCursor where a walk up from slot 1 stops for the name,
-// upper-cased: at its slot, at the first free slot, or at the last slot of a
-// full table.
-SymbolSearchEnd SearchSymbol(AssemblerState& state, std::string_view name) {
-  const SymbolSearch search = SearchSymbolTable(state, name);
-  state.SymbolCursor = search.Slot;
-  return search.End;
-}
-
-bool IsDefined(AssemblerState& state, std::string_view name) {
-  if (name.empty()) return false;
-  return SearchSymbol(state, name) == SymbolSearchEnd::AtName;
-}
-
 bool IsOperatorWord(const std::string& word) { return word == "&" || word == "|" || word == "+" || word == "-"; }
-
-void OpenConditionLevel(AssemblerState& state, bool assembleWhenDefined) {
-  if (++state.ConditionDepth > ConditionLevelCount) {
-    ReportError(state, "too many nested IFDEF/IFNDEF levels");
-    state.ConditionDepth = ConditionLevelCount;
-  }
-  const bool defined = IsDefined(state, state.LineWords[2]);
-  state.ConditionFlags[state.ConditionDepth] = defined == assembleWhenDefined;
-}
-
-void InvertConditionLevel(AssemblerState& state) {
-  if (state.ConditionDepth < 1) {
-    ReportError(state, "ELSE without matching IFDEF/IFNDEF");
-    return;
-  }
-  bool& flag = state.ConditionFlags[state.ConditionDepth];
-  flag = !flag;
-}
-
-void CloseConditionLevel(AssemblerState& state) {
-  if (state.ConditionDepth < 1) {
-    ReportError(state, "ENDIF without matching IFDEF/IFNDEF");
-    return;
-  }
-  state.ConditionFlags[state.ConditionDepth] = true;
-  --state.ConditionDepth;
-}
 
 void RequestInclude(AssemblerState& state) {
   if (state.LineWords[2].empty()) {
@@ -162,17 +123,6 @@ void ProcessInstructionStatement(AssemblerState& state) {
 
 }  // namespace
 
-bool InSkippedRegion(const AssemblerState& state) {
-  // Asked for every line: the ten levels are compared in one step with ten
-  // levels that are all on.
-  static constexpr auto AllOn = [] {
-    std::array<bool, ConditionLevelCount> on{};
-    on.fill(true);
-    return on;
-  }();
-  return std::memcmp(state.ConditionFlags.data() + 1, AllOn.data(), sizeof AllOn) != 0;
-}
-
 void ProcessStatement(AssemblerState& state) {
   state.TranslationText.clear();
   auto& words = state.LineWords;
@@ -199,14 +149,6 @@ void ProcessStatement(AssemblerState& state) {
   if (EqualsUpperCased(words[1], "ORG")) return SetOrigin(state);
   if (EqualsUpperCased(words[1], "MEM")) return PlaceMemoryWord(state);
   ProcessInstructionStatement(state);
-}
-
-void DefineSymbol(AssemblerState& state, std::string_view name, int32_t value) {
-  if (SearchSymbol(state, name) == SymbolSearchEnd::TableFull) {
-    ReportError(state, "symbol table full");
-    return;
-  }
-  StoreSymbol(state, state.SymbolCursor, name, value);
 }
 
 }  // namespace korvix

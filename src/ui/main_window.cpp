@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "core/assembler_driver.h"
+#include "driver/assembler_driver.h"
 #include "statements/instruction_table.h"
 #include "ui/window_font.h"
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "output/listing.h"
+#include "core/diagnostics.h"
+#include "core/listing_lines.h"
+#include "output/symbol_listing.h"
 #include "support/test_support.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "support/test_support.h"
 
-#include "core/assembler_driver.h"
+#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
 #include "statements/instruction_table.h"
 

@@ -1,4 +1,4 @@
-#include "core/source_reader.h"
+#include "driver/source_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,10 @@
 #include "core/io_failure.h"
 #include "core/source_lines.h"
 #include "lexer/line_splitter.h"
-#include "output/listing.h"
+#include "core/diagnostics.h"
+#include "core/listing_lines.h"
+#include "output/symbol_listing.h"
+#include "statements/conditional_assembly.h"
 #include "statements/statement_dispatcher.h"
 
 namespace korvix {

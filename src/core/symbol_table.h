@@ -25,4 +25,16 @@ void StoreSymbol(AssemblerState& state, int32_t slot, std::string_view name, int
 // Forgets the index; the next search builds it again from the slots.
 void ForgetSymbolIndex(AssemblerState& state);
 
+// Enters the upper-cased name with its value, or gives an existing name the
+// new value; reports "symbol table full" when there is no slot for it.
+void DefineSymbol(AssemblerState& state, std::string_view name, int32_t value);
+
+// True when the name (of any case) is in the table; an empty name never is.
+bool IsDefined(AssemblerState& state, std::string_view name);
+
+// Puts the used slots in the order of their names (bytes compared as
+// unsigned codes, a name that begins another first) and resets the index.
+// Gives the number of used slots.
+int SortSymbolsByName(AssemblerState& state);
+
 }  // namespace korvix

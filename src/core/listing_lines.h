@@ -8,8 +8,16 @@
 
 namespace korvix {
 
+// A listing line is a prefix of fifteen characters and the source line:
+//
+//   0010:0C05      LOOP MOVLW 5          address ':' word, six blanks, the line
+//                  ERROR: message        fifteen blanks, then a diagnostic
+//                  COUNT EQU 8           fifteen blanks: no word placed
+
 // Four upper-case hexadecimal digits; values outside 0..65535 give "0000".
 std::string FormatHexWord(int32_t value);
+// Writes the four digits of FormatHexWord to out.
+void PutHexWord(char* out, int32_t value);
 
 // Sets ListingPrefix to the address and the word placed there, in place:
 // four hexadecimal digits each, a colon between, six blanks after.
@@ -21,14 +29,5 @@ void ClearListingPrefix(AssemblerState& state);
 void WriteListingLine(AssemblerState& state, std::string_view text);
 // The same for a line made of two parts, without joining them first.
 void WriteListingLine(AssemblerState& state, std::string_view first, std::string_view second);
-
-// Counts an error, shows the count and lists it (after its translation).
-void ReportError(AssemblerState& state, std::string_view message);
-// Lists a warning (after its translation); warnings are not counted.
-void ReportWarning(AssemblerState& state, std::string_view message);
-// Records the native form of a translated statement for its diagnostics.
-void NoteTranslation(AssemblerState& state);
-// Sorts the symbol table by name and appends it to the listing.
-void WriteSymbolTable(AssemblerState& state);
 
 }  // namespace korvix

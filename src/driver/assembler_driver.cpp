@@ -1,12 +1,14 @@
-#include "core/assembler_driver.h"
+#include "driver/assembler_driver.h"
 
 #include "core/io_failure.h"
-#include "core/source_reader.h"
+#include "driver/source_reader.h"
 #include "lexer/word_evaluation.h"
 #include "output/hex_writer.h"
-#include "output/listing.h"
+#include "core/diagnostics.h"
+#include "core/listing_lines.h"
+#include "output/symbol_listing.h"
 #include "statements/statement_dispatcher.h"
-#include "statements/symbol_table.h"
+#include "core/symbol_table.h"
 
 namespace korvix {
 

@@ -1,7 +1,12 @@
-#include "statements/symbol_table.h"
+#include "core/symbol_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
+
+#include "core/diagnostics.h"
 
 namespace korvix {
 namespace {
@@ -80,6 +85,45 @@ inline void CatchUp(AssemblerState& state) {
   CatchUpFully(state);
 }
 
+// The first eight bytes of a name as a number that orders as the bytes do,
+// zeros after a shorter name: most names differ there, and two numbers
+// compare faster than two strings.
+uint64_t SortKey(const std::string& name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  }
+  return key;
+}
+
+struct SortEntry {
+  uint64_t Key;
+  int32_t Slot;
+};
+
+// Sorts the entries on their keys, a byte at a time from the lowest (a radix
+// sort: a fixed amount of work per entry and byte, where comparisons would
+// take eleven steps each for 2000 names and mispredict half their branches).
+// A byte that every key has alike is skipped. Entries of equal keys keep
+// their order.
+void SortOnKeys(std::vector<SortEntry>& entries) {
+  const size_t count = entries.size();
+  std::array<std::array<uint32_t, 256>, 8> counts{};
+  for (const SortEntry& entry : entries) {
+    for (size_t byte = 0; byte < 8; ++byte) ++counts[byte][(entry.Key >> (8 * byte)) & 0xFF];
+  }
+  std::vector<SortEntry> spare(count);
+  for (size_t byte = 0; byte < 8; ++byte) {
+    std::array<uint32_t, 256>& places = counts[byte];
+    const uint64_t sample = (entries.front().Key >> (8 * byte)) & 0xFF;
+    if (places[sample] == count) continue;
+    uint32_t next = 0;
+    for (uint32_t& place : places) next += std::exchange(place, next);
+    for (const SortEntry& entry : entries) spare[places[(entry.Key >> (8 * byte)) & 0xFF]++] = entry;
+    entries.swap(spare);
+  }
+}
+
 }  // namespace
 
 SymbolSearch SearchSymbolTable(AssemblerState& state, std::string_view name) {
@@ -118,6 +162,66 @@ void ForgetSymbolIndex(AssemblerState& state) {
   if (state.IndexedSymbolSlots == 0) return;
   std::fill(state.SymbolIndex.begin(), state.SymbolIndex.end(), SymbolIndexEntry{});
   state.IndexedSymbolSlots = 0;
+}
+
+void DefineSymbol(AssemblerState& state, std::string_view name, int32_t value) {
+  const SymbolSearch search = SearchSymbolTable(state, name);
+  if (search.End == SymbolSearchEnd::TableFull) {
+    ReportError(state, "symbol table full");
+    return;
+  }
+  StoreSymbol(state, search.Slot, name, value);
+}
+
+bool IsDefined(AssemblerState& state, std::string_view name) {
+  if (name.empty()) return false;
+  return SearchSymbolTable(state, name).End == SymbolSearchEnd::AtName;
+}
+
+int SortSymbolsByName(AssemblerState& state) {
+  int used = 0;
+  while (used < SymbolCapacity && state.SymbolNames[used + 1] != FreeSymbolSlot) ++used;
+  // Names never repeat, so every correct sort gives the one order a bubble
+  // sort over the slots would; this one stays fast with 2000 symbols.
+  // The slot numbers are sorted on the first eight bytes of their names,
+  // then each run of names alike there on the whole names: std::string
+  // compares their bytes as unsigned codes, and a name that begins another
+  // is the smaller, the order of the listing.
+  auto& names = state.SymbolNames;
+  auto& values = state.SymbolValues;
+  std::vector<SortEntry> order(static_cast<size_t>(used));
+  for (int slot = 1; slot <= used; ++slot) order[static_cast<size_t>(slot - 1)] = {SortKey(names[slot]), slot};
+  if (used > 1) SortOnKeys(order);
+  for (auto run = order.begin(); run != order.end();) {
+    const auto runEnd = std::find_if(run, order.end(), [run](const SortEntry& e) { return e.Key != run->Key; });
+    if (runEnd - run > 1) {
+      std::sort(run, runEnd, [&names](const SortEntry& a, const SortEntry& b) { return names[a.Slot] < names[b.Slot]; });
+    }
+    run = runEnd;
+  }
+  // Slot k + 1 takes the name and value of slot order[k].Slot: the slots are
+  // moved round each cycle of that permutation, one name held aside.
+  for (int start = 1; start <= used; ++start) {
+    if (order[static_cast<size_t>(start - 1)].Slot == start) continue;
+    std::string heldName = std::move(names[start]);
+    const int32_t heldValue = values[start];
+    int target = start;
+    for (;;) {
+      SortEntry& entry = order[static_cast<size_t>(target - 1)];
+      const int source = entry.Slot;
+      entry.Slot = target;  // placed
+      if (source == start) {
+        names[target] = std::move(heldName);
+        values[target] = heldValue;
+        break;
+      }
+      names[target] = std::move(names[source]);
+      values[target] = values[source];
+      target = source;
+    }
+  }
+  ForgetSymbolIndex(state);
+  return used;
 }
 
 }  // namespace korvix

@@ -14,7 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "core/assembler_driver.h"
+#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
 #include "statements/instruction_table.h"
 #include "support/test_support.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "core/assembler_driver.h"
+#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
 #include "statements/instruction_table.h"
 #include "support/test_support.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/assembler_driver.h"
+#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
 #include "statements/instruction_table.h"
 #include "support/test_support.h"

@@ -1,0 +1,49 @@
+#include "statements/conditional_assembly.h"
+
+#include <array>
+#include <cstring>
+
+#include "core/diagnostics.h"
+#include "core/symbol_table.h"
+
+namespace korvix {
+
+void OpenConditionLevel(AssemblerState& state, bool assembleWhenDefined) {
+  if (++state.ConditionDepth > ConditionLevelCount) {
+    ReportError(state, "too many nested IFDEF/IFNDEF levels");
+    state.ConditionDepth = ConditionLevelCount;
+  }
+  const bool defined = IsDefined(state, state.LineWords[2]);
+  state.ConditionFlags[state.ConditionDepth] = defined == assembleWhenDefined;
+}
+
+void InvertConditionLevel(AssemblerState& state) {
+  if (state.ConditionDepth < 1) {
+    ReportError(state, "ELSE without matching IFDEF/IFNDEF");
+    return;
+  }
+  bool& flag = state.ConditionFlags[state.ConditionDepth];
+  flag = !flag;
+}
+
+void CloseConditionLevel(AssemblerState& state) {
+  if (state.ConditionDepth < 1) {
+    ReportError(state, "ENDIF without matching IFDEF/IFNDEF");
+    return;
+  }
+  state.ConditionFlags[state.ConditionDepth] = true;
+  --state.ConditionDepth;
+}
+
+bool InSkippedRegion(const AssemblerState& state) {
+  // Asked for every line: the ten levels are compared in one step with ten
+  // levels that are all on.
+  static constexpr auto AllOn = [] {
+    std::array<bool, ConditionLevelCount> on{};
+    on.fill(true);
+    return on;
+  }();
+  return std::memcmp(state.ConditionFlags.data() + 1, AllOn.data(), sizeof AllOn) != 0;
+}
+
+}  // namespace korvix
