@@ -13,15 +13,12 @@
 #include "lexer/expression_folding.h"
 #include "lexer/line_splitter.h"
 #include "lexer/word_evaluation.h"
-#include "statements/instruction_table.h"
 #include "statements/statement_dispatcher.h"
 
 namespace korvix::bench {
 
 RoutineState::RoutineState() : State(std::make_unique<AssemblerState>()) {
-  State->Window = &Window;
-  State->Files = &Files;
-  InitInstructionTable(*State);
+  PrepareAssembler(*State, Window, Files);
   ResetAssembler(*State);
   State->ListFileName = "bench.lst";
   State->ListFile = Files.Create(State->ListFileName);

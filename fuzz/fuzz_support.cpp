@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/io_failure.h"
-#include "statements/instruction_table.h"
+#include "driver/assembler_driver.h"
 
 namespace korvix::fuzzing {
 
@@ -15,9 +15,7 @@ void Require(bool holds, std::string_view property) {
 }
 
 RoutineBench::RoutineBench() : State(std::make_unique<AssemblerState>()) {
-  State->Window = &Window;
-  State->Files = &Files;
-  InitInstructionTable(*State);
+  PrepareAssembler(*State, Window, Files);
   State->ListFileName = "fuzz.lst";
   State->ListFile = Files.Create("fuzz.lst");
 }

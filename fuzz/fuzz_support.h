@@ -78,6 +78,7 @@ class BudgetFileAccess : public FileAccess {
   bool SameFile(const std::string& first, const std::string& second) override {
     return inner_.SameFile(first, second);
   }
+  bool Exists(const std::string& path) override { return inner_.Exists(path); }
 
  private:
   friend class BudgetInputFile;

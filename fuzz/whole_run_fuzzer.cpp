@@ -6,10 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
+#include "driver/assembler_driver.h"
 #include "fuzz_support.h"
-#include "statements/instruction_table.h"
 
 namespace korvix::fuzzing {
 namespace {
@@ -86,9 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CountingWindow window;
   window.FileName = "prog.asm";
   auto state = std::make_unique<AssemblerState>();
-  state->Window = &window;
-  state->Files = &files;
-  InitInstructionTable(*state);
+  PrepareAssembler(*state, window, files);
 
   // A source line that starts with "ERROR: " is listed behind fifteen blanks
   // and cannot be told from a diagnostic.

@@ -74,7 +74,7 @@ std::variant<CommandLineOptions, EarlyExit> ParseCommandLine(int argc, const cha
   bool version = false;
 
   // One value per -I or -D, so that "-I inc prog.asm" leaves prog.asm as the source.
-  app.add_option("-I", options.IncludeFolders)->allow_extra_args(false);
+  app.add_option("-I", options.Settings.IncludeFolders)->allow_extra_args(false);
   app.add_option("-D", definitions)->allow_extra_args(false);
   app.add_option("-W", warningOptions)->allow_extra_args(false);
   app.add_flag("-q,--quiet", options.Quiet);
@@ -121,7 +121,7 @@ std::variant<CommandLineOptions, EarlyExit> ParseCommandLine(int argc, const cha
   for (const std::string& definition : definitions) {
     auto symbol = ParseDefinition(definition);
     if (auto* exit = std::get_if<EarlyExit>(&symbol)) return *exit;
-    options.PredefinedSymbols.push_back(std::get<PredefinedSymbol>(std::move(symbol)));
+    options.Settings.PredefinedSymbols.push_back(std::get<PredefinedSymbol>(std::move(symbol)));
   }
   if (options.Source.empty()) return UsageError("no SOURCE file given");
   return options;

@@ -4,7 +4,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/assembler_state.h"
+#include "core/run_settings.h"
 
 namespace korvix::cli {
 
@@ -13,8 +13,7 @@ enum class ColorChoice { Auto, Always, Never };
 // Everything the command line asked for, after parsing and checking.
 struct CommandLineOptions {
   std::string Source;
-  std::vector<std::string> IncludeFolders;        // -I, in the order given
-  std::vector<PredefinedSymbol> PredefinedSymbols;  // -D, in the order given
+  RunSettings Settings;                            // -I and -D
   bool Quiet = false;                              // -q: no summary
   bool HideWarnings = false;                       // -w
   bool WarningsAsErrors = false;                   // -Werror

@@ -9,11 +9,10 @@
 
 #include "cli/dependency_rule.h"
 #include "cli/diagnostic_printer.h"
-#include "cli/include_search_file_access.h"
 #include "cli/run_summary.h"
-#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
-#include "statements/instruction_table.h"
+#include "driver/assembler_driver.h"
+#include "driver/include_search_file_access.h"
 
 namespace korvix::cli {
 namespace {
@@ -89,14 +88,12 @@ int RunCommandLine(const CommandLineOptions& options, bool color, std::ostream& 
     return ExitFailure;
   }
   TerminalWindow window(options.Source, printer);
-  IncludeSearchFileAccess files(disk, options.Source, options.IncludeFolders);
+  IncludeSearchFileAccess files(disk, options.Source, options.Settings.IncludeFolders);
   std::unique_ptr<AssemblerState> state;
   try {
     state = std::make_unique<AssemblerState>();
-    state->Window = &window;
-    state->Files = &files;
-    state->PredefinedSymbols = options.PredefinedSymbols;
-    InitInstructionTable(*state);
+    PrepareAssembler(*state, window, files);
+    state->Settings = options.Settings;
     std::vector<CompanionOutput> companions;
     if (!options.DependencyFile.empty()) {
       companions.push_back({options.DependencyFile, [&](const AssemblerState& finished) {

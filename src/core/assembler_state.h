@@ -12,6 +12,7 @@
 
 #include "core/ascii_text.h"
 #include "core/file_access.h"
+#include "core/run_settings.h"
 #include "core/source_lines.h"
 #include "core/window_operations.h"
 
@@ -52,13 +53,6 @@ struct SourcePosition {
   int32_t Line = 0;
 };
 
-// A symbol the front end defines at the start of every run, before pass 1
-// (the command line's -D NAME=VALUE). The value is a word of the language.
-struct PredefinedSymbol {
-  std::string Name;
-  std::string ValueWord;
-};
-
 // A source file as the run first read it: a regular file must be the same
 // when it is read again; a pipe or device can be read only once, so its
 // bytes are kept for the second pass.
@@ -83,7 +77,6 @@ struct AssemblerState {
   std::array<bool, ProgramMemorySize> MemoryUsed{};
   std::array<std::string, SymbolCapacity + 1> SymbolNames{};
   std::array<int32_t, SymbolCapacity + 1> SymbolValues{};
-  int32_t SymbolCursor = 1;
   int32_t LocationCounter = 0;
   int32_t LineCount = 0;
   int32_t ErrorCount = 0;
@@ -104,7 +97,7 @@ struct AssemblerState {
   WindowOperations* Window = nullptr;  // never null during a run
   FileAccess* Files = nullptr;         // never null during a run
   std::vector<SourcePosition> SourceStack;  // outermost file first
-  std::vector<PredefinedSymbol> PredefinedSymbols;
+  RunSettings Settings;  // filled by the front end, read by every run
   // Every source file opened in this run, by the name it was opened with.
   std::map<std::string, SourceSnapshot> SourcesSeen;
   int32_t WarningCount = 0;

@@ -232,4 +232,12 @@ bool DiskFileAccess::SameFile(const std::string& first, const std::string& secon
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool DiskFileAccess::Exists(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return true;
+  // Only a missing name is an answer; any other reason is the failure it is.
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  throw MakeIoFailureFromErrno("cannot open", path, errno);
+}
+
 }  // namespace korvix

@@ -70,6 +70,9 @@ class FileAccess {
   virtual std::unique_ptr<OutputFile> Create(const std::string& path) = 0;
   // True when both names lead to the same existing file (or are equal).
   virtual bool SameFile(const std::string& first, const std::string& second) = 0;
+  // True when something stands at path, false when nothing does; a path
+  // that cannot be looked at (no permission, an I/O error) throws IoFailure.
+  virtual bool Exists(const std::string& path) = 0;
 };
 
 // The real file system, through POSIX calls.
@@ -78,6 +81,7 @@ class DiskFileAccess : public FileAccess {
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<OutputFile> Create(const std::string& path) override;
   bool SameFile(const std::string& first, const std::string& second) override;
+  bool Exists(const std::string& path) override;
 };
 
 // A file system held in memory: path to content. Used by tests and fuzzers.
@@ -92,6 +96,7 @@ class MemoryFileAccess : public FileAccess {
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<OutputFile> Create(const std::string& path) override;
   bool SameFile(const std::string& first, const std::string& second) override;
+  bool Exists(const std::string& path) override;
 };
 
 }  // namespace korvix

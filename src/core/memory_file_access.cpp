@@ -82,4 +82,6 @@ std::unique_ptr<OutputFile> MemoryFileAccess::Create(const std::string& path) {
 
 bool MemoryFileAccess::SameFile(const std::string& first, const std::string& second) { return first == second; }
 
+bool MemoryFileAccess::Exists(const std::string& path) { return Files.count(path) != 0; }
+
 }  // namespace korvix

@@ -1,14 +1,15 @@
 #include "driver/assembler_driver.h"
 
+#include "core/diagnostics.h"
 #include "core/io_failure.h"
+#include "core/listing_lines.h"
+#include "core/symbol_table.h"
 #include "driver/source_reader.h"
 #include "lexer/word_evaluation.h"
 #include "output/hex_writer.h"
-#include "core/diagnostics.h"
-#include "core/listing_lines.h"
 #include "output/symbol_listing.h"
+#include "statements/instruction_table.h"
 #include "statements/statement_dispatcher.h"
-#include "core/symbol_table.h"
 
 namespace korvix {
 
@@ -23,6 +24,12 @@ std::string OutputBaseName(std::string_view sourcePath) {
     if (c == '.') return std::string(sourcePath.substr(0, static_cast<size_t>(position - 1)));
   }
   return std::string(sourcePath);
+}
+
+void PrepareAssembler(AssemblerState& state, WindowOperations& window, FileAccess& files) {
+  state.Window = &window;
+  state.Files = &files;
+  InitInstructionTable(state);
 }
 
 void ResetAssembler(AssemblerState& state) {
@@ -40,7 +47,6 @@ void ResetAssembler(AssemblerState& state) {
   state.ErrorCount = 0;
   state.Window->SetLabelText(Label::LineCount, "0");
   state.Window->SetLabelText(Label::ErrorCount, "0");
-  state.SymbolCursor = 1;
   state.PendingInclude.clear();
   state.SourceStack.clear();
   state.SourcesSeen.clear();
@@ -56,7 +62,7 @@ void RefuseToOverwriteSource(AssemblerState& state, const std::string& source, c
 }
 
 void DefinePredefinedSymbols(AssemblerState& state) {
-  for (const PredefinedSymbol& symbol : state.PredefinedSymbols) {
+  for (const PredefinedSymbol& symbol : state.Settings.PredefinedSymbols) {
     DefineSymbol(state, symbol.Name, EvaluateWord(state, symbol.ValueWord));
   }
 }

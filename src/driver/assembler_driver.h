@@ -26,6 +26,11 @@ struct CompanionOutput {
 // listing written so far, to show where the run stopped.
 void AssembleFile(AssemblerState& state, const std::vector<CompanionOutput>& companions = {});
 
+// Makes a state ready for runs: the front end's window operations and file
+// access, and the instruction table, which is filled here once and kept
+// over every reset.
+void PrepareAssembler(AssemblerState& state, WindowOperations& window, FileAccess& files);
+
 // Puts the state into its start-of-run form (the instruction table stays).
 void ResetAssembler(AssemblerState& state);
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/diagnostics.h"
 #include "core/io_failure.h"
+#include "core/listing_lines.h"
 #include "core/source_lines.h"
 #include "lexer/line_splitter.h"
-#include "core/diagnostics.h"
-#include "core/listing_lines.h"
 #include "output/symbol_listing.h"
 #include "statements/conditional_assembly.h"
 #include "statements/statement_dispatcher.h"

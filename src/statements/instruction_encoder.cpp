@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "lexer/word_evaluation.h"
 #include "core/diagnostics.h"
 #include "core/listing_lines.h"
+#include "lexer/word_evaluation.h"
 
 namespace korvix {
 namespace {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "driver/assembler_driver.h"
-#include "statements/instruction_table.h"
 #include "ui/window_font.h"
 
 namespace korvix {
@@ -72,8 +71,6 @@ TForm1::TForm1(QWidget* parent)
 
   ChooseFont();
 
-  state_->Window = this;
-  state_->Files = &files_;
   FormCreate();
 }
 
@@ -108,7 +105,7 @@ void TForm1::ChooseFont() {
   setFont(ChooseWindowFont(boxes));
 }
 
-void TForm1::FormCreate() { InitInstructionTable(*state_); }
+void TForm1::FormCreate() { PrepareAssembler(*state_, *this, files_); }
 
 std::string TForm1::DialogFileName() { return QFile::encodeName(fileName_).toStdString(); }
 

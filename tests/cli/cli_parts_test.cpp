@@ -28,14 +28,14 @@ TEST(CommandLineOptions, ReadsEveryOption) {
   ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(parsed));
   const auto& options = std::get<CommandLineOptions>(parsed);
   EXPECT_EQ(options.Source, "prog.asm");
-  EXPECT_EQ(options.IncludeFolders, (std::vector<std::string>{"inc", "lib"}));
-  ASSERT_EQ(options.PredefinedSymbols.size(), 3u);
-  EXPECT_EQ(options.PredefinedSymbols[0].Name, "A");
-  EXPECT_EQ(options.PredefinedSymbols[0].ValueWord, "1");
-  EXPECT_EQ(options.PredefinedSymbols[1].Name, "B");
-  EXPECT_EQ(options.PredefinedSymbols[1].ValueWord, "5");
-  EXPECT_EQ(options.PredefinedSymbols[2].Name, "c");
-  EXPECT_EQ(options.PredefinedSymbols[2].ValueWord, "0x1F");
+  EXPECT_EQ(options.Settings.IncludeFolders, (std::vector<std::string>{"inc", "lib"}));
+  ASSERT_EQ(options.Settings.PredefinedSymbols.size(), 3u);
+  EXPECT_EQ(options.Settings.PredefinedSymbols[0].Name, "A");
+  EXPECT_EQ(options.Settings.PredefinedSymbols[0].ValueWord, "1");
+  EXPECT_EQ(options.Settings.PredefinedSymbols[1].Name, "B");
+  EXPECT_EQ(options.Settings.PredefinedSymbols[1].ValueWord, "5");
+  EXPECT_EQ(options.Settings.PredefinedSymbols[2].Name, "c");
+  EXPECT_EQ(options.Settings.PredefinedSymbols[2].ValueWord, "0x1F");
   EXPECT_TRUE(options.Quiet);
   EXPECT_TRUE(options.HideWarnings);
   EXPECT_TRUE(options.WarningsAsErrors);
@@ -49,7 +49,7 @@ TEST(CommandLineOptions, DefaultsAndASourceBeforeTheOptions) {
   ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(parsed));
   const auto& options = std::get<CommandLineOptions>(parsed);
   EXPECT_EQ(options.Source, "prog.asm");
-  EXPECT_EQ(options.IncludeFolders, (std::vector<std::string>{"inc"}));
+  EXPECT_EQ(options.Settings.IncludeFolders, (std::vector<std::string>{"inc"}));
   EXPECT_FALSE(options.Quiet);
   EXPECT_FALSE(options.HideWarnings);
   EXPECT_FALSE(options.WarningsAsErrors);
@@ -61,7 +61,7 @@ TEST(CommandLineOptions, DefaultsAndASourceBeforeTheOptions) {
 TEST(CommandLineOptions, ADefinitionKeepsEverythingAfterTheFirstEquals) {
   auto parsed = Parse({"-D", "X='='", "prog.asm"});
   ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(parsed));
-  const auto& symbols = std::get<CommandLineOptions>(parsed).PredefinedSymbols;
+  const auto& symbols = std::get<CommandLineOptions>(parsed).Settings.PredefinedSymbols;
   ASSERT_EQ(symbols.size(), 1u);
   EXPECT_EQ(symbols[0].Name, "X");
   EXPECT_EQ(symbols[0].ValueWord, "'='");

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "lexer/word_evaluation.h"
 #include "core/diagnostics.h"
 #include "core/listing_lines.h"
+#include "core/symbol_table.h"
+#include "lexer/word_evaluation.h"
 #include "output/symbol_listing.h"
 #include "statements/statement_dispatcher.h"
-#include "core/symbol_table.h"
 #include "support/test_support.h"
 
 namespace korvix {

@@ -6,9 +6,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
-#include "statements/instruction_table.h"
+#include "driver/assembler_driver.h"
 #include "support/test_support.h"
 
 namespace korvix {
@@ -47,9 +46,7 @@ TEST_P(SourceNamedLikeItsOutput, IsRefusedBeforeAnyFileIsCreated) {
   MemoryFileAccess files;
   files.Files[GetParam()] = "; precious source\r\n";
   AssemblerState state;
-  state.Window = &window;
-  state.Files = &files;
-  InitInstructionTable(state);
+  PrepareAssembler(state, window, files);
   try {
     AssembleFile(state);
     FAIL() << "the run did not fail";
@@ -70,9 +67,7 @@ TEST(AssembleFile, AfterAFailureTheNextRunSucceeds) {
   window.FileName = "prog.asm";
   MemoryFileAccess files;
   AssemblerState state;
-  state.Window = &window;
-  state.Files = &files;
-  InitInstructionTable(state);
+  PrepareAssembler(state, window, files);
   EXPECT_THROW(AssembleFile(state), IoFailure);
   EXPECT_EQ(files.Files.count("prog.lst"), 0u);
   EXPECT_EQ(window.Text(Label::Status), "pass 1");
@@ -148,9 +143,8 @@ TEST(AssembleFile, ASourceChangedBetweenThePassesEndsTheRun) {
     window.FileName = name("prog.asm");
     window.AtPassTwo = [&] { put(name(c.Changed), "        MOVLW 3\r\n        MOVLW 4\r\n"); };
     AssemblerState state;
-    state.Window = &window;
-    state.Files = c.OnDisk ? static_cast<FileAccess*>(&disk) : &memory;
-    InitInstructionTable(state);
+    FileAccess& access = c.OnDisk ? static_cast<FileAccess&>(disk) : memory;
+    PrepareAssembler(state, window, access);
     try {
       AssembleFile(state);
       ADD_FAILURE() << "the run went on with the changed file";

@@ -13,9 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
-#include "statements/instruction_table.h"
+#include "driver/assembler_driver.h"
 #include "support/test_support.h"
 
 namespace korvix {
@@ -50,7 +49,7 @@ struct Outcome {
 Outcome RunCase(AssemblerState& state, testing::RecordingWindow& window, std::map<std::string, std::string> files) {
   MemoryFileAccess memory;
   memory.Files = std::move(files);
-  state.Files = &memory;
+  PrepareAssembler(state, window, memory);
   Outcome outcome;
   try {
     AssembleFile(state);
@@ -89,8 +88,6 @@ TEST_P(CaseTest, ProducesTheExpectedFiles) {
   testing::RecordingWindow window;
   window.FileName = "source.asm";
   AssemblerState state;
-  state.Window = &window;
-  InitInstructionTable(state);
   const Outcome first = RunCase(state, window, inputs);
   const Outcome second = RunCase(state, window, inputs);
 

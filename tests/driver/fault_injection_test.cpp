@@ -14,9 +14,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
-#include "statements/instruction_table.h"
+#include "driver/assembler_driver.h"
 #include "support/test_support.h"
 
 namespace korvix {
@@ -57,6 +56,7 @@ class FaultInjectingFileAccess : public FileAccess {
   bool SameFile(const std::string& first, const std::string& second) override {
     return inner_.SameFile(first, second);
   }
+  bool Exists(const std::string& path) override { return inner_.Exists(path); }
 
  private:
   FileAccess& inner_;
@@ -230,9 +230,7 @@ class FaultInjection : public ::testing::TestWithParam<bool> {
     folder_.Put("inner.inc", program_.Inner);
     PutEarlierFiles();
     window_.FileName = folder_.Name("prog.asm");
-    state_.Window = &window_;
-    state_.Files = &files_;
-    InitInstructionTable(state_);
+    PrepareAssembler(state_, window_, files_);
   }
 
   void PutEarlierFiles() {

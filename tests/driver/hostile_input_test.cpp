@@ -12,9 +12,8 @@
 #include <optional>
 #include <sstream>
 
-#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
-#include "statements/instruction_table.h"
+#include "driver/assembler_driver.h"
 #include "support/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -66,6 +65,7 @@ class OpenCountingFileAccess : public FileAccess {
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<OutputFile> Create(const std::string& path) override { return inner_.Create(path); }
   bool SameFile(const std::string& first, const std::string& second) override { return inner_.SameFile(first, second); }
+  bool Exists(const std::string& path) override { return inner_.Exists(path); }
 
  private:
   FileAccess& inner_;
@@ -360,9 +360,7 @@ TEST_P(HostileInput, FinishesWithTheReportsOfTheRules) {
   testing::RecordingWindow window;
   window.FileName = "prog.asm";
   auto state = std::make_unique<AssemblerState>();
-  state->Window = &window;
-  state->Files = &files;
-  InitInstructionTable(*state);
+  PrepareAssembler(*state, window, files);
 
   std::string failure;
   const MemoryPeak peak;
@@ -434,9 +432,7 @@ class TemporaryFolder {
 struct DiskRun {
   explicit DiskRun(const fs::path& source) {
     window.FileName = source.string();
-    state.Window = &window;
-    state.Files = &disk;
-    InitInstructionTable(state);
+    PrepareAssembler(state, window, disk);
   }
   DiskRun(const DiskRun&) = delete;
   DiskRun& operator=(const DiskRun&) = delete;

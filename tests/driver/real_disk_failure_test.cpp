@@ -14,9 +14,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
-#include "statements/instruction_table.h"
+#include "driver/assembler_driver.h"
 #include "support/test_support.h"
 
 namespace korvix {
@@ -159,9 +158,7 @@ class RealDiskFailure : public ::testing::TestWithParam<Case> {
   RealDiskFailure() {
     std::string pattern = (fs::temp_directory_path() / "korvix-disk-XXXXXX").string();
     folder_ = ::mkdtemp(pattern.data());
-    state_.Window = &window_;
-    state_.Files = &disk_;
-    InitInstructionTable(state_);
+    PrepareAssembler(state_, window_, disk_);
   }
   ~RealDiskFailure() override { fs::remove_all(folder_); }
 

@@ -1,15 +1,12 @@
 #include "support/test_support.h"
 
-#include "driver/assembler_driver.h"
 #include "core/io_failure.h"
-#include "statements/instruction_table.h"
+#include "driver/assembler_driver.h"
 
 namespace korvix::testing {
 
 Bench::Bench() : State(std::make_unique<AssemblerState>()) {
-  State->Window = &Window;
-  State->Files = &Files;
-  InitInstructionTable(*State);
+  PrepareAssembler(*State, Window, Files);
   State->ListFileName = "test.lst";
   State->ListFile = Files.Create("test.lst");
 }
@@ -32,9 +29,7 @@ RunResult AssembleInMemory(const std::string& source,
   files.Files["prog.asm"] = source;
   for (const auto& [name, content] : otherFiles) files.Files[name] = content;
   auto state = std::make_unique<AssemblerState>();
-  state->Window = &window;
-  state->Files = &files;
-  InitInstructionTable(*state);
+  PrepareAssembler(*state, window, files);
   RunResult result;
   try {
     AssembleFile(*state);

@@ -5,9 +5,10 @@
 
 #include "core/file_access.h"
 
-namespace korvix::cli {
+namespace korvix {
 
-// Finds INCLUDE files for the command line. A relative name is tried in the
+// Finds INCLUDE files for a front end that searches folders (the command
+// line; the window reads names from the current folder only). A relative name is tried in the
 // current folder first, then in the folder of the main source, then in each
 // -I folder in order; an absolute name and the main source itself are opened
 // as given. Every file it opens is remembered, for the dependency rule.
@@ -17,6 +18,7 @@ class IncludeSearchFileAccess : public FileAccess {
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<OutputFile> Create(const std::string& path) override;
+  bool Exists(const std::string& path) override;
   bool SameFile(const std::string& first, const std::string& second) override;
 
   // The paths of the files read, as opened, each once, in the order first opened.
@@ -33,4 +35,4 @@ class IncludeSearchFileAccess : public FileAccess {
   std::vector<std::string> filesRead_;
 };
 
-}  // namespace korvix::cli
+}  // namespace korvix

@@ -1,12 +1,10 @@
-#include "cli/include_search_file_access.h"
+#include "driver/include_search_file_access.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <sys/stat.h>
 
 #include "core/io_failure.h"
 
-namespace korvix::cli {
+namespace korvix {
 namespace {
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -20,16 +18,6 @@ std::string FolderOf(const std::string& path) {
   if (slash == std::string::npos) return {};
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-// Only a missing name moves the search on; a name that cannot be looked at
-// (a folder without permission, an I/O error) or a file that is there but
-// cannot be read is reported as the failure it is.
-bool Exists(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return true;
-  if (errno == ENOENT || errno == ENOTDIR) return false;
-  throw MakeIoFailureFromErrno("cannot open", path, errno);
 }
 
 }  // namespace
@@ -57,7 +45,7 @@ std::unique_ptr<InputFile> IncludeSearchFileAccess::OpenForReading(const std::st
     return file;
   }
   for (const std::string& candidate : Candidates(path)) {
-    if (!Exists(candidate)) continue;
+    if (!inner_.Exists(candidate)) continue;
     auto file = inner_.OpenForReading(candidate);
     Remember(candidate);
     return file;
@@ -74,8 +62,10 @@ void IncludeSearchFileAccess::Remember(const std::string& path) {
 
 std::unique_ptr<OutputFile> IncludeSearchFileAccess::Create(const std::string& path) { return inner_.Create(path); }
 
+bool IncludeSearchFileAccess::Exists(const std::string& path) { return inner_.Exists(path); }
+
 bool IncludeSearchFileAccess::SameFile(const std::string& first, const std::string& second) {
   return inner_.SameFile(first, second);
 }
 
-}  // namespace korvix::cli
+}  // namespace korvix
