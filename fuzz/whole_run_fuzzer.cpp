@@ -60,7 +60,7 @@ void CheckRun(const Outcome& outcome, const AssemblerState& state, bool listingC
   std::map<int32_t, int32_t> words;
   const std::string problem = HexFileProblem(hex->second, words);
   Require(problem.empty(), problem);
-  for (int32_t address = 0; address < HexScanLimit; ++address) {
+  for (int32_t address = 0; address < WordAddressLimit; ++address) {
     auto found = words.find(address);
     Require((found != words.end()) == state.MemoryUsed[static_cast<size_t>(address)],
             "the HEX file holds exactly the addresses that received a word");
@@ -68,7 +68,7 @@ void CheckRun(const Outcome& outcome, const AssemblerState& state, bool listingC
     const int32_t word = state.ProgramMemory[static_cast<size_t>(address)];
     Require(found->second == (word < 0 || word > 65535 ? 0 : word), "the HEX file holds the words placed");
   }
-  Require(words.empty() || words.rbegin()->first < HexScanLimit, "the HEX file holds no address beyond 4999");
+  Require(words.empty() || words.rbegin()->first < WordAddressLimit, "the HEX file holds no address beyond 4999");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class TerminalWindow : public WindowOperations {
  private:
   std::string source_;
   DiagnosticPrinter& printer_;
-  std::array<std::string, 6> labels_;
+  std::array<std::string, LabelCount> labels_;
 };
 
 // The rule is made once the run is over, so that it names every file the

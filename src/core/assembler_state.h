@@ -20,7 +20,7 @@ namespace korvix {
 
 // Fixed capacities of the machine model and of the assembler's tables.
 inline constexpr int ProgramMemorySize = 5001;      // word addresses 0..5000
-inline constexpr int HexScanLimit = 5000;           // the HEX file covers 0..4999
+inline constexpr int WordAddressLimit = 5000;       // words are placed at, and the HEX file covers, 0..4999
 inline constexpr int SymbolCapacity = 2000;         // symbol slots 1..2000
 inline constexpr int WordSlotCount = 40;            // word slots 1..40 of a line
 inline constexpr int ConditionLevelCount = 10;      // IFDEF/IFNDEF levels 1..10
@@ -103,12 +103,11 @@ struct AssemblerState {
   int32_t WarningCount = 0;
   // An index of the symbol slots 1..IndexedSymbolSlots: a hash table of
   // slot numbers, looked up by upper-cased name. The slots stay the truth
-  // (statements/symbol_table.h).
+  // (core/symbol_table.h).
   std::vector<SymbolIndexEntry> SymbolIndex;
   int32_t IndexedSymbolSlots = 0;
   // Every word slot above this one is empty, so that SplitLine need not look
-  // at all 40 for each line. Code that fills a slot above it, other than
-  // SplitLine and the rewrite of slots 1..3, must raise it.
+  // at all 40 for each line. Code that fills a slot above it must raise it.
   int32_t WordSlotsInUse = WordSlotCount;
   // The read buffer of the source file at each depth of INCLUDE (0 is the
   // main file), kept from one file and pass to the next so that its memory

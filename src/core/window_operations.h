@@ -1,6 +1,7 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@ namespace korvix {
 
 // The labels of the window that a run writes to.
 enum class Label { FileName, ListFile, HexFile, LineCount, ErrorCount, Status };
+inline constexpr size_t LabelCount = 6;
 
 enum class Severity { Error, Warning };
 

@@ -92,13 +92,8 @@ size_t AppendQuotedStretch(std::string& word, std::string_view line, size_t open
   return std::string_view::npos;
 }
 
-// The translation of an alternative mnemonic writes slots 1..3 whatever the
-// line held, without raising WordSlotsInUse.
-constexpr int RewrittenWordSlots = 3;
-
 void ClearWordSlots(AssemblerState& state) {
-  const int last = std::max(state.WordSlotsInUse, RewrittenWordSlots);
-  for (int slot = 1; slot <= last; ++slot) state.LineWords[slot].clear();
+  for (int slot = 1; slot <= state.WordSlotsInUse; ++slot) state.LineWords[slot].clear();
 }
 
 // A line shorter than 64 bytes gets one bit per byte: which bytes are

@@ -51,7 +51,7 @@ void WriteHexFile(AssemblerState& state) {
   int32_t buffer[WordsPerRecord];
   int count = 0;
   int32_t firstAddress = 0;
-  for (int32_t address = 0; address < HexScanLimit; ++address) {
+  for (int32_t address = 0; address < WordAddressLimit; ++address) {
     bool used = state.MemoryUsed[static_cast<size_t>(address)];
     if (count > 0 && (!used || count == WordsPerRecord)) {
       WriteRecord(state, firstAddress, buffer, count);

@@ -94,15 +94,20 @@ void EncodeInstruction(AssemblerState& state, int32_t code) {
   ApplyExtraRules(state, code, operand1);
   const int32_t word = BuildWord(table.BaseCode[code], operand1, operand2);
 
+  if (!PlaceWord(state, word)) return;
+  state.LocationCounter = static_cast<int32_t>(static_cast<uint32_t>(state.LocationCounter) + 1u);
+}
+
+bool PlaceWord(AssemblerState& state, int32_t word) {
   const int32_t address = state.LocationCounter;
-  if (address < 0 || address >= HexScanLimit) {
+  if (address < 0 || address >= WordAddressLimit) {
     ReportError(state, "address out of range");
-    return;
+    return false;
   }
   state.ProgramMemory[address] = word;
   state.MemoryUsed[address] = true;
   SetWordListingPrefix(state, address, word);
-  state.LocationCounter = static_cast<int32_t>(static_cast<uint32_t>(address) + 1u);
+  return true;
 }
 
 }  // namespace korvix

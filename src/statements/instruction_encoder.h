@@ -10,4 +10,8 @@ namespace korvix {
 // word and places it at LocationCounter (pass 2).
 void EncodeInstruction(AssemblerState& state, int32_t code);
 
+// Places the word at LocationCounter and shows it in the listing prefix, or
+// reports "address out of range" and gives false. LocationCounter stays.
+bool PlaceWord(AssemblerState& state, int32_t word);
+
 }  // namespace korvix

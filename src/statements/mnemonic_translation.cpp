@@ -239,6 +239,7 @@ void Rewrite(AssemblerState& state, std::string_view native, std::string word2, 
   state.LineWords[1] = native;
   state.LineWords[2] = std::move(word2);
   state.LineWords[3] = std::move(word3);
+  state.WordSlotsInUse = std::max(state.WordSlotsInUse, 3);
 }
 
 void RewriteSkip(AssemblerState& state) {

@@ -68,15 +68,7 @@ int32_t NextAddress(int32_t address) { return static_cast<int32_t>(static_cast<u
 void PlaceMemoryWord(AssemblerState& state) {
   if (state.PassNumber == 2) {
     if (!state.LineWords[3].empty()) ReportError(state, "too many operands for MEM directive");
-    const int32_t value = EvaluateWord(state, state.LineWords[2]);
-    const int32_t address = state.LocationCounter;
-    if (address < 0 || address >= HexScanLimit) {
-      ReportError(state, "address out of range");
-    } else {
-      state.ProgramMemory[address] = value;
-      state.MemoryUsed[address] = true;
-      SetWordListingPrefix(state, address, value);
-    }
+    PlaceWord(state, EvaluateWord(state, state.LineWords[2]));
   }
   state.LocationCounter = NextAddress(state.LocationCounter);
 }

@@ -70,7 +70,7 @@ class TForm1 : public QWidget, public WindowOperations {
   QElapsedTimer sinceRepaint_;
   // During a run the labels' texts wait here until the next repaint: setting
   // a label costs more than assembling a line.
-  std::array<std::optional<std::string>, 6> pendingTexts_{};
+  std::array<std::optional<std::string>, LabelCount> pendingTexts_{};
   std::chrono::milliseconds repaintInterval_{50};
 
   // The controls are created in tab order.
@@ -91,7 +91,7 @@ class TForm1 : public QWidget, public WindowOperations {
   QPushButton Button2{this};
   QFileDialog OpenDialog1{this};
   // The labels a run writes to, indexed by Label.
-  std::array<QLabel*, 6> valueLabels_{&LabelFileName, &LabelListFile, &LabelHexFile,
+  std::array<QLabel*, LabelCount> valueLabels_{&LabelFileName, &LabelListFile, &LabelHexFile,
                                       &LabelLineCount, &LabelErrorCount, &LabelStatus};
 };
 

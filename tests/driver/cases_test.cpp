@@ -43,7 +43,7 @@ bool IsExpectation(const std::string& name) { return name.rfind("expected.", 0) 
 struct Outcome {
   std::map<std::string, std::string> Files;
   std::string Failure;
-  std::array<std::string, 6> Labels;
+  std::array<std::string, LabelCount> Labels;
 };
 
 Outcome RunCase(AssemblerState& state, testing::RecordingWindow& window, std::map<std::string, std::string> files) {

@@ -141,18 +141,6 @@ TEST(SplitLine, ReadsNothingBeyondTheLine) {
   EXPECT_EQ(Slots(state), Padded({"MOVLW", "'"}));
 }
 
-// The translation of alternative mnemonics writes slots 1..3 behind the
-// splitter's back; the next line must not see those words.
-TEST(SplitLine, EmptiesTheRewrittenSlotsAfterAShortLine) {
-  AssemblerState state;
-  SplitLine(state, "SKIP");
-  state.LineWords[1] = "BTFSC";
-  state.LineWords[2] = "PCL";
-  state.LineWords[3].assign(1, '7');  // not = "7": a false -Wrestrict from g++ 12 at -O3
-  SplitLine(state, "NOP");
-  EXPECT_EQ(Slots(state), Padded({"NOP"}));
-}
-
 TEST(FirstWordMayBeginWith, LooksAtTheFirstCharacterOfTheFirstWord) {
   struct LetterCase {
     std::string line;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "lexer/line_splitter.h"
+#include "statements/instruction_table.h"
 #include "statements/mnemonic_translation.h"
 #include "support/test_support.h"
 
@@ -36,6 +38,19 @@ class TranslateMnemonicTest : public ::testing::Test {
     return before;
   }
 };
+
+// SKIP stands alone on its line and is rewritten into three words; the
+// line after it must not see them.
+TEST(TranslateMnemonic, LeavesNoRewrittenWordForTheNextLine) {
+  Bench bench;
+  AssemblerState& state = *bench.State;
+  SplitLine(state, "SKIP");
+  ASSERT_EQ(TranslateMnemonic(state), FindMnemonic(state, "BTFSC"));
+  ASSERT_EQ(state.LineWords[3], "7");
+  SplitLine(state, "NOP");
+  EXPECT_EQ(state.LineWords[1], "NOP");
+  for (int slot = 2; slot <= WordSlotCount; ++slot) EXPECT_EQ(state.LineWords[slot], "") << "slot " << slot;
+}
 
 // The words a rewrite leaves, written as TranslationText shows them: slots 1,
 // 2 and 3 with one blank after each of the first two, empty slots included.

@@ -15,7 +15,7 @@ namespace korvix::testing {
 class RecordingWindow : public WindowOperations {
  public:
   std::string FileName;
-  std::array<std::string, 6> Labels;
+  std::array<std::string, LabelCount> Labels;
   std::vector<Diagnostic> Diagnostics;
 
   std::string DialogFileName() override { return FileName; }
@@ -45,7 +45,7 @@ struct RunResult {
   std::string Hex;
   std::string Failure;  // text of an input/output failure, empty otherwise
   int32_t ErrorCount = 0;
-  std::array<std::string, 6> Labels;
+  std::array<std::string, LabelCount> Labels;
   std::vector<Diagnostic> Diagnostics;
 };
 
