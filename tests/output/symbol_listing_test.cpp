@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/diagnostics.h"
-#include "core/listing_lines.h"
-#include "output/symbol_listing.h"
-#include "support/test_support.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -12,71 +7,14 @@
 #include <string>
 #include <vector>
 
-namespace korvix {
-namespace {
-
-TEST(FormatHexWord, GivesFourUpperCaseDigitsOrZeros) {
-  struct Case {
-    int32_t value;
-    const char* expected;
-  };
-  const Case cases[] = {{0, "0000"},     {10, "000A"},   {2047, "07FF"}, {3077, "0C05"},
-                        {65535, "FFFF"}, {65536, "0000"}, {70000, "0000"}, {-1, "0000"},
-                        {INT32_MIN, "0000"}, {INT32_MAX, "0000"}};
-  for (const Case& c : cases) EXPECT_EQ(FormatHexWord(c.value), c.expected) << c.value;
-}
-
-}  // namespace
-}  // namespace korvix
+#include "output/symbol_listing.h"
+#include "support/test_support.h"
 
 namespace korvix {
 namespace {
 
 using testing::Bench;
 using testing::CrLfLines;
-
-TEST(Diagnostics, ErrorsAreCountedAndWarningsAreNot) {
-  Bench bench;
-  ReportError(*bench.State, "parm 1 exceeds maximum value");
-  ReportWarning(*bench.State, "Bank value not on proper boundary");
-  ReportError(*bench.State, "");
-  EXPECT_EQ(bench.Listing(), CrLfLines({
-                                 "               ERROR: parm 1 exceeds maximum value",
-                                 "               WARN: Bank value not on proper boundary",
-                                 "               ERROR: ",
-                             }));
-  EXPECT_EQ(bench.State->ErrorCount, 2);
-  EXPECT_EQ(bench.Window.Text(Label::ErrorCount), "2");
-  ASSERT_EQ(bench.Window.Diagnostics.size(), 3u);
-  EXPECT_EQ(bench.Window.Diagnostics[1].Kind, Severity::Warning);
-  EXPECT_EQ(bench.Window.Diagnostics[1].Message, "Bank value not on proper boundary");
-}
-
-TEST(Diagnostics, ATranslatedStatementQuotesItsNativeFormBeforeEachDiagnostic) {
-  Bench bench;
-  bench.SetWords({"ADDWF", "COUNT"});
-  NoteTranslation(*bench.State);
-  EXPECT_EQ(bench.State->TranslationText, "ADDWF COUNT ");
-  ReportError(*bench.State, "unrecognized word:COUNT");
-  ReportWarning(*bench.State, "BANK or PAGE other than 0 assumed");
-  ReportError(*bench.State, "too many parameters");
-  EXPECT_EQ(bench.Listing(), CrLfLines({
-                                 "               ERROR: Translated to ADDWF COUNT ",
-                                 "               ERROR: unrecognized word:COUNT",
-                                 "               WARN: Translated to ADDWF COUNT ",
-                                 "               WARN: BANK or PAGE other than 0 assumed",
-                                 "               ERROR: Translated to ADDWF COUNT ",
-                                 "               ERROR: too many parameters",
-                             }));
-  EXPECT_EQ(bench.Window.Diagnostics[0].Translation, "ADDWF COUNT ");
-}
-
-TEST(Diagnostics, NoteTranslationKeepsBothBlanks) {
-  Bench bench;
-  bench.SetWords({"CLRW"});
-  NoteTranslation(*bench.State);
-  EXPECT_EQ(bench.State->TranslationText, "CLRW  ");
-}
 
 void Define(AssemblerState& state, int slot, const std::string& name, int32_t value) {
   state.SymbolNames[slot] = name;

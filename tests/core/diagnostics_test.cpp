@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/diagnostics.h"
+#include "support/test_support.h"
+
+namespace korvix {
+namespace {
+
+using testing::Bench;
+using testing::CrLfLines;
+
+TEST(Diagnostics, ErrorsAreCountedAndWarningsAreNot) {
+  Bench bench;
+  ReportError(*bench.State, "parm 1 exceeds maximum value");
+  ReportWarning(*bench.State, "Bank value not on proper boundary");
+  ReportError(*bench.State, "");
+  EXPECT_EQ(bench.Listing(), CrLfLines({
+                                 "               ERROR: parm 1 exceeds maximum value",
+                                 "               WARN: Bank value not on proper boundary",
+                                 "               ERROR: ",
+                             }));
+  EXPECT_EQ(bench.State->ErrorCount, 2);
+  EXPECT_EQ(bench.Window.Text(Label::ErrorCount), "2");
+  ASSERT_EQ(bench.Window.Diagnostics.size(), 3u);
+  EXPECT_EQ(bench.Window.Diagnostics[1].Kind, Severity::Warning);
+  EXPECT_EQ(bench.Window.Diagnostics[1].Message, "Bank value not on proper boundary");
+}
+
+TEST(Diagnostics, ATranslatedStatementQuotesItsNativeFormBeforeEachDiagnostic) {
+  Bench bench;
+  bench.SetWords({"ADDWF", "COUNT"});
+  NoteTranslation(*bench.State);
+  EXPECT_EQ(bench.State->TranslationText, "ADDWF COUNT ");
+  ReportError(*bench.State, "unrecognized word:COUNT");
+  ReportWarning(*bench.State, "BANK or PAGE other than 0 assumed");
+  ReportError(*bench.State, "too many parameters");
+  EXPECT_EQ(bench.Listing(), CrLfLines({
+                                 "               ERROR: Translated to ADDWF COUNT ",
+                                 "               ERROR: unrecognized word:COUNT",
+                                 "               WARN: Translated to ADDWF COUNT ",
+                                 "               WARN: BANK or PAGE other than 0 assumed",
+                                 "               ERROR: Translated to ADDWF COUNT ",
+                                 "               ERROR: too many parameters",
+                             }));
+  EXPECT_EQ(bench.Window.Diagnostics[0].Translation, "ADDWF COUNT ");
+}
+
+TEST(Diagnostics, NoteTranslationKeepsBothBlanks) {
+  Bench bench;
+  bench.SetWords({"CLRW"});
+  NoteTranslation(*bench.State);
+  EXPECT_EQ(bench.State->TranslationText, "CLRW  ");
+}
+
+}  // namespace
+}  // namespace korvix
