@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 namespace korvix::cli {
 namespace {
 
@@ -33,7 +35,58 @@ std::variant<PredefinedSymbol, EarlyExit> ParseDefinition(const std::string& tex
   return symbol;
 }
 
+size_t GroupIndex(WarningGroup group) { return static_cast<size_t>(group); }
+
 }  // namespace
+
+bool WarningSwitches::Shown(WarningGroup group) const { return !AllOff && On[GroupIndex(group)]; }
+
+bool WarningSwitches::Fails(WarningGroup group) const {
+  return Shown(group) && Error[GroupIndex(group)].value_or(AllErrors);
+}
+
+bool WarningSwitches::Apply(std::string_view option) {
+  if (option == "error") {
+    AllErrors = true;
+    return true;
+  }
+  bool on = true;
+  std::optional<bool> error;
+  if (option.starts_with("no-error=")) {
+    option.remove_prefix(9);
+    error = false;
+  } else if (option.starts_with("error=")) {
+    option.remove_prefix(6);
+    error = true;
+  } else if (option.starts_with("no-")) {
+    option.remove_prefix(3);
+    on = false;
+  }
+  const std::optional<WarningGroup> group = FindWarningGroup(option);
+  if (!group) return false;
+  const size_t index = GroupIndex(*group);
+  if (error) {
+    Error[index] = error;
+    if (*error) On[index] = true;
+  } else {
+    On[index] = on;
+  }
+  return true;
+}
+
+std::string WarningGroupList() {
+  size_t width = 0;
+  for (const WarningGroupInfo& info : WarningGroups) width = std::max(width, info.Name.size());
+  std::string list;
+  for (const WarningGroupInfo& info : WarningGroups) {
+    list += info.Name;
+    list.append(width - info.Name.size() + 2, ' ');
+    list += info.OnByDefault ? "on   " : "off  ";
+    list += info.Meaning;
+    list += '\n';
+  }
+  return list;
+}
 
 std::string HelpText() {
   return "Usage: korvix-asm [OPTIONS] SOURCE\n"
@@ -48,6 +101,12 @@ std::string HelpText() {
          "  -q, --quiet        print no summary on standard output\n"
          "  -w                 print no warnings (the listing still shows them)\n"
          "  -Werror            exit with status 1 when there are warnings\n"
+         "  -WGROUP, -Wno-GROUP\n"
+         "                     print the warnings of GROUP, or not (all groups are on)\n"
+         "  -Werror=GROUP, -Wno-error=GROUP\n"
+         "                     let the warnings of GROUP fail the run, or not\n"
+         "      --list-warnings\n"
+         "                     print the warning groups and exit\n"
          "      --deps FILE    write a make rule: the listing and HEX file depend on\n"
          "                     SOURCE and every file it included\n"
          "  -M                 print that rule on standard output instead of the summary\n"
@@ -78,7 +137,9 @@ std::variant<CommandLineOptions, EarlyExit> ParseCommandLine(int argc, const cha
   app.add_option("-D", definitions)->allow_extra_args(false);
   app.add_option("-W", warningOptions)->allow_extra_args(false);
   app.add_flag("-q,--quiet", options.Quiet);
-  app.add_flag("-w", options.HideWarnings);
+  app.add_flag("-w", options.Warnings.AllOff);
+  bool listWarnings = false;
+  app.add_flag("--list-warnings", listWarnings);
   app.add_flag("-M", options.DependenciesToStandardOutput);
   app.add_option("--deps", options.DependencyFile);
   app.add_option("--color", color);
@@ -98,6 +159,7 @@ std::variant<CommandLineOptions, EarlyExit> ParseCommandLine(int argc, const cha
 
   if (help) return EarlyExit{ExitCompleted, HelpText(), {}};
   if (version) return EarlyExit{ExitCompleted, VersionText, {}};
+  if (listWarnings) return EarlyExit{ExitCompleted, WarningGroupList(), {}};
 
   for (const std::string& extra : app.remaining()) {
     if (extra == "--") continue;  // CLI11 hands back the marker that ends the options
@@ -105,8 +167,12 @@ std::variant<CommandLineOptions, EarlyExit> ParseCommandLine(int argc, const cha
     return UsageError("only one SOURCE may be given, found also '" + extra + "'");
   }
   for (const std::string& warning : warningOptions) {
-    if (warning != "error") return UsageError("unknown option '-W" + warning + "'");
-    options.WarningsAsErrors = true;
+    if (!options.Warnings.Apply(warning)) {
+      const std::string_view group = std::string_view(warning).substr(warning.find('=') + 1);
+      const std::string_view name = group.starts_with("no-") ? group.substr(3) : group;
+      return UsageError("unknown warning group '" + std::string(name) + "' in '-W" + warning +
+                        "' (--list-warnings lists them)");
+    }
   }
   if (color == "auto") {
     options.Color = ColorChoice::Auto;

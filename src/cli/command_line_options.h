@@ -1,22 +1,45 @@
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "core/run_settings.h"
+#include "core/warning_groups.h"
 
 namespace korvix::cli {
 
 enum class ColorChoice { Auto, Always, Never };
+
+// Which warning groups are printed, and which of them fail the run.
+struct WarningSwitches {
+  std::array<bool, WarningGroups.size()> On = [] {
+    std::array<bool, WarningGroups.size()> on{};
+    for (size_t i = 0; i < WarningGroups.size(); ++i) on[i] = WarningGroups[i].OnByDefault;
+    return on;
+  }();
+  std::array<std::optional<bool>, WarningGroups.size()> Error{};  // -Werror=GROUP, -Wno-error=GROUP
+  bool AllErrors = false;                                        // -Werror
+  bool AllOff = false;                                           // -w
+
+  // Printed on standard error and counted in the summary.
+  bool Shown(WarningGroup group) const;
+  // Shown, and makes the run exit with status 1.
+  bool Fails(WarningGroup group) const;
+  // Takes one -W option without its "-W" ("error", "bank", "no-bank",
+  // "error=bank", "no-error=bank"); gives false for an unknown group.
+  bool Apply(std::string_view option);
+};
 
 // Everything the command line asked for, after parsing and checking.
 struct CommandLineOptions {
   std::string Source;
   RunSettings Settings;                            // -I and -D
   bool Quiet = false;                              // -q: no summary
-  bool HideWarnings = false;                       // -w
-  bool WarningsAsErrors = false;                   // -Werror
+  WarningSwitches Warnings;                        // -w, -W...
   std::string DependencyFile;                      // --deps FILE, empty when not asked for
   bool DependenciesToStandardOutput = false;       // -M
   ColorChoice Color = ColorChoice::Auto;
@@ -33,6 +56,9 @@ struct EarlyExit {
 inline constexpr int ExitCompleted = 0;
 inline constexpr int ExitAssemblyErrors = 1;
 inline constexpr int ExitFailure = 2;  // input/output failure or usage error
+
+// One line per warning group: its name, whether it is on by default, what it warns of.
+std::string WarningGroupList();
 
 // Reads the arguments (argv[0] is the program's name and is skipped).
 std::variant<CommandLineOptions, EarlyExit> ParseCommandLine(int argc, const char* const* argv);

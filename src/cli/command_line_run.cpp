@@ -81,7 +81,7 @@ void CheckStandardOutput(std::ostream& out) {
 }  // namespace
 
 int RunCommandLine(const CommandLineOptions& options, bool color, std::ostream& out, std::ostream& err) {
-  DiagnosticPrinter printer(err, PrinterSettings{color, options.HideWarnings, options.WarningsAsErrors});
+  DiagnosticPrinter printer(err, PrinterSettings{color, options.Warnings});
   DiskFileAccess disk;
   if (const std::string refusal = CheckDependencyPath(options, disk); !refusal.empty()) {
     printer.PrintProgramError(refusal);
@@ -114,8 +114,9 @@ int RunCommandLine(const CommandLineOptions& options, bool color, std::ostream& 
     return ExitFailure;
   }
 
-  // With -w the warnings were not shown, so they cannot fail the run either.
-  const bool warningsFail = options.WarningsAsErrors && !options.HideWarnings && state->WarningCount > 0;
+  // Only warnings that were shown can fail the run; those switched off are
+  // not counted either (the listing keeps them all).
+  const bool warningsFail = printer.WarningsFailing() > 0;
   try {
     if (!options.Quiet && !options.DependenciesToStandardOutput) {
       RunOutcome outcome;
@@ -124,7 +125,7 @@ int RunCommandLine(const CommandLineOptions& options, bool color, std::ostream& 
       outcome.HexFile = window.LabelText(Label::HexFile);
       outcome.LineCount = state->LineCount;
       outcome.ErrorCount = state->ErrorCount;
-      outcome.WarningCount = state->WarningCount;
+      outcome.WarningCount = printer.WarningsShown();
       outcome.Memory = CountMemoryUsed(*state);
       out << FormatSummary(outcome);
     }

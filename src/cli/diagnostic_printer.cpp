@@ -72,15 +72,22 @@ void DiagnosticPrinter::PrintIncludeChain(const Diagnostic& diagnostic) {
 
 void DiagnosticPrinter::Print(const Diagnostic& diagnostic) {
   const bool warning = diagnostic.Kind == Severity::Warning;
-  if (warning && settings_.HideWarnings) return;
+  // Every warning has its group; one without would be a fault of the core,
+  // and is shown as a bank warning rather than lost.
+  const WarningGroup group = diagnostic.Group.value_or(WarningGroup::Bank);
+  if (warning && !settings_.Warnings.Shown(group)) return;
   PrintIncludeChain(diagnostic);
   const std::string locus = Locus(diagnostic.File, diagnostic.Line);
+  const std::string groupName(WarningGroupName(group));
   if (!warning) {
     PrintLine(locus, "error:", ErrorColor, diagnostic.Message, "");
-  } else if (settings_.WarningsAsErrors) {
-    PrintLine(locus, "error:", ErrorColor, diagnostic.Message, " [-Werror]");
+  } else if (settings_.Warnings.Fails(group)) {
+    ++warningsShown_;
+    ++warningsFailing_;
+    PrintLine(locus, "error:", ErrorColor, diagnostic.Message, " [-Werror=" + groupName + "]");
   } else {
-    PrintLine(locus, "warning:", WarningColor, diagnostic.Message, "");
+    ++warningsShown_;
+    PrintLine(locus, "warning:", WarningColor, diagnostic.Message, " [-W" + groupName + "]");
   }
   if (!diagnostic.Translation.empty()) {
     std::string note = "translated to ";

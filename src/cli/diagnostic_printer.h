@@ -13,8 +13,7 @@ namespace korvix::cli {
 
 struct PrinterSettings {
   bool Color = false;
-  bool HideWarnings = false;      // -w
-  bool WarningsAsErrors = false;  // -Werror: warnings print as errors
+  WarningSwitches Warnings;  // a failing warning prints as an error
 };
 
 // Prints diagnostics in the form compilers use, so that editors and build
@@ -23,6 +22,7 @@ struct PrinterSettings {
 //   In file included from main.asm:3:
 //   defs.inc:7: error: unrecognized word:FOO
 //   defs.inc:7: note: translated to MOVLW FOO
+//   defs.inc:9: warning: Bank value not on proper boundary [-Wbank]
 //
 // The "included from" lines are printed when the chain of INCLUDE lines
 // differs from that of the diagnostic printed before, innermost first.
@@ -31,6 +31,9 @@ class DiagnosticPrinter {
   DiagnosticPrinter(std::ostream& out, PrinterSettings settings);
 
   void Print(const Diagnostic& diagnostic);
+  // The warnings printed so far, and how many of them fail the run.
+  int WarningsShown() const { return warningsShown_; }
+  int WarningsFailing() const { return warningsFailing_; }
   // A failure that ended the run, or any message of the program itself.
   void PrintProgramError(std::string_view message);
 
@@ -43,6 +46,8 @@ class DiagnosticPrinter {
   std::ostream& out_;
   PrinterSettings settings_;
   bool anyPrinted_ = false;
+  int warningsShown_ = 0;
+  int warningsFailing_ = 0;
   std::string lastFile_;
   std::vector<std::pair<std::string, int>> lastChain_;
 };

@@ -20,6 +20,8 @@ namespace korvix {
 
 // Fixed capacities of the machine model and of the assembler's tables.
 inline constexpr int ProgramMemorySize = 5001;      // word addresses 0..5000
+inline constexpr int DeviceWordCount = 2048;        // program memory of current devices
+inline constexpr int PageWordCount = 512;
 inline constexpr int WordAddressLimit = 5000;       // words are placed at, and the HEX file covers, 0..4999
 inline constexpr int SymbolCapacity = 2000;         // symbol slots 1..2000
 inline constexpr int WordSlotCount = 40;            // word slots 1..40 of a line
@@ -101,6 +103,27 @@ struct AssemblerState {
   // Every source file opened in this run, by the name it was opened with.
   std::map<std::string, SourceSnapshot> SourcesSeen;
   int32_t WarningCount = 0;
+
+  // What the checks for silently wrong code keep over a run.
+  // The files open where each IFDEF/IFNDEF level was opened, for the error
+  // about a level left open at the end of pass 1.
+  std::array<std::vector<SourcePosition>, ConditionLevelCount + 1> ConditionOpenedAt{};
+  // Definition lines met per symbol slot: label lines of pass 1 (counted up
+  // to 2), and whether an EQU line of pass 1, a label line or an EQU line of
+  // pass 2 (so far) named the slot's symbol.
+  std::array<uint8_t, SymbolCapacity + 1> LabelLinesInPass1{};
+  std::array<bool, SymbolCapacity + 1> EquLineInPass1{};
+  std::array<bool, SymbolCapacity + 1> LabelLineInPass2{};
+  std::array<bool, SymbolCapacity + 1> EquLineInPass2{};
+  bool BeyondDeviceReported = false;
+  // The word the encoder placed last: its address, and whether it skips the
+  // next one (BTFSC, BTFSS, DECFSZ, INCFSZ).
+  int32_t LastEncodedAddress = -2;
+  bool LastEncodedSkips = false;
+  // The entries of a computed-jump table placed after ADDWF PCL,1.
+  bool JumpTableOpen = false;
+  int32_t JumpTableNextAddress = 0;
+  bool JumpTableReported = false;
   // An index of the symbol slots 1..IndexedSymbolSlots: a hash table of
   // slot numbers, looked up by upper-cased name. The slots stay the truth
   // (core/symbol_table.h).

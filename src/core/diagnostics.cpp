@@ -1,5 +1,6 @@
 #include "core/diagnostics.h"
 
+#include <optional>
 #include <string>
 
 #include "core/listing_lines.h"
@@ -13,16 +14,18 @@ constexpr std::string_view ErrorLead = "               ERROR: ";
 constexpr std::string_view WarningLead = "               WARN: ";
 constexpr std::string_view TranslatedTo = "Translated to ";
 
-void TellFrontEnd(AssemblerState& state, Severity kind, std::string_view message) {
+void TellFrontEnd(AssemblerState& state, Severity kind, std::string_view message, std::optional<WarningGroup> group,
+                  const std::vector<SourcePosition>& where) {
   Diagnostic diagnostic;
   diagnostic.Kind = kind;
   diagnostic.Message = message;
   diagnostic.Translation = state.TranslationText;
-  if (!state.SourceStack.empty()) {
-    diagnostic.File = state.SourceStack.back().File;
-    diagnostic.Line = state.SourceStack.back().Line;
-    for (size_t level = 0; level + 1 < state.SourceStack.size(); ++level) {
-      diagnostic.IncludedFrom.emplace_back(state.SourceStack[level].File, state.SourceStack[level].Line);
+  diagnostic.Group = group;
+  if (!where.empty()) {
+    diagnostic.File = where.back().File;
+    diagnostic.Line = where.back().Line;
+    for (size_t level = 0; level + 1 < where.size(); ++level) {
+      diagnostic.IncludedFrom.emplace_back(where[level].File, where[level].Line);
     }
   }
   state.Window->ReportDiagnostic(diagnostic);
@@ -41,16 +44,20 @@ void WriteDiagnostic(AssemblerState& state, std::string_view lead, std::string_v
 }  // namespace
 
 void ReportError(AssemblerState& state, std::string_view message) {
+  ReportErrorAt(state, message, state.SourceStack);
+}
+
+void ReportErrorAt(AssemblerState& state, std::string_view message, const std::vector<SourcePosition>& where) {
   ++state.ErrorCount;
   state.Window->SetLabelText(Label::ErrorCount, DecimalText(state.ErrorCount));
   WriteDiagnostic(state, ErrorLead, message);
-  TellFrontEnd(state, Severity::Error, message);
+  TellFrontEnd(state, Severity::Error, message, std::nullopt, where);
 }
 
-void ReportWarning(AssemblerState& state, std::string_view message) {
+void ReportWarning(AssemblerState& state, std::string_view message, WarningGroup group) {
   ++state.WarningCount;
   WriteDiagnostic(state, WarningLead, message);
-  TellFrontEnd(state, Severity::Warning, message);
+  TellFrontEnd(state, Severity::Warning, message, group, state.SourceStack);
 }
 
 void NoteTranslation(AssemblerState& state) {

@@ -164,13 +164,14 @@ void ForgetSymbolIndex(AssemblerState& state) {
   state.IndexedSymbolSlots = 0;
 }
 
-void DefineSymbol(AssemblerState& state, std::string_view name, int32_t value) {
+int32_t DefineSymbol(AssemblerState& state, std::string_view name, int32_t value) {
   const SymbolSearch search = SearchSymbolTable(state, name);
   if (search.End == SymbolSearchEnd::TableFull) {
     ReportError(state, "symbol table full");
-    return;
+    return 0;
   }
   StoreSymbol(state, search.Slot, name, value);
+  return search.Slot;
 }
 
 bool IsDefined(AssemblerState& state, std::string_view name) {

@@ -27,7 +27,8 @@ void ForgetSymbolIndex(AssemblerState& state);
 
 // Enters the upper-cased name with its value, or gives an existing name the
 // new value; reports "symbol table full" when there is no slot for it.
-void DefineSymbol(AssemblerState& state, std::string_view name, int32_t value);
+// Gives the slot, or 0 for a name the full table has no slot for.
+int32_t DefineSymbol(AssemblerState& state, std::string_view name, int32_t value);
 
 // True when the name (of any case) is in the table; an empty name never is.
 bool IsDefined(AssemblerState& state, std::string_view name);

@@ -3,9 +3,12 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/warning_groups.h"
 
 namespace korvix {
 
@@ -24,6 +27,7 @@ struct Diagnostic {
   std::string Translation;   // native form of a translated statement, else empty
   // The INCLUDE lines that lead to File, outermost first: file and line of each.
   std::vector<std::pair<std::string, int>> IncludedFrom;
+  std::optional<WarningGroup> Group;  // every warning has one, no error has
 };
 
 // What the core needs from a front end: the window or the command line.

@@ -51,6 +51,12 @@ void ResetAssembler(AssemblerState& state) {
   state.SourceStack.clear();
   state.SourcesSeen.clear();
   state.WarningCount = 0;
+  state.LabelLinesInPass1.fill(0);
+  state.EquLineInPass1.fill(false);
+  state.BeyondDeviceReported = false;
+  state.LastEncodedAddress = -2;
+  state.LastEncodedSkips = false;
+  state.JumpTableOpen = false;
 }
 
 namespace {
@@ -84,11 +90,18 @@ bool RunPasses(AssemblerState& state, const std::string& source, std::unique_ptr
   state.PassNumber = 1;
   DefinePredefinedSymbols(state);
   AssembleSource(state, source, std::move(sourceFile));
+  // A level left open would skip the rest of the program in pass 2.
+  if (state.ConditionDepth > 0) {
+    state.TranslationText.clear();
+    ReportErrorAt(state, "IFDEF/IFNDEF without matching ENDIF", state.ConditionOpenedAt[state.ConditionDepth]);
+  }
   if (state.ErrorCount == 0) {
     WriteListingLine(state, "Pass 2: assemble opcodes");
     state.Window->SetLabelText(Label::Status, "pass 2");
     state.PassNumber = 2;
     state.LocationCounter = 0;
+    state.LabelLineInPass2.fill(false);
+    state.EquLineInPass2.fill(false);
     AssembleSource(state, source);
   }
   if (state.ErrorCount != 0) {

@@ -64,6 +64,48 @@ class SnapshotInputFile : public InputFile {
   size_t offset_ = 0;
 };
 
+// Windows editors begin a UTF-8 file with the bytes EF BB BF. They are no
+// text of the program: at the very start of a file they are passed over, as
+// if absent (anywhere else they stay bytes of a line).
+class ByteOrderMarkSkipper : public InputFile {
+ public:
+  explicit ByteOrderMarkSkipper(InputFile& inner) : inner_(inner) {}
+  size_t Read(char* buffer, size_t capacity) override {
+    if (!started_) Start();
+    if (heldUsed_ < held_.size()) {
+      const size_t count = std::min(capacity, held_.size() - heldUsed_);
+      std::memcpy(buffer, held_.data() + heldUsed_, count);
+      heldUsed_ += count;
+      return count;
+    }
+    return inner_.Read(buffer, capacity);
+  }
+  void Close() override { inner_.Close(); }
+  FileIdentity Identity() const override { return inner_.Identity(); }
+
+ private:
+  // Reads the first three bytes (a pipe may give them one at a time) and
+  // keeps them unless they are the mark.
+  void Start() {
+    started_ = true;
+    static constexpr std::string_view Mark = "\xEF\xBB\xBF";
+    char first[3];
+    size_t got = 0;
+    while (got < Mark.size()) {
+      const size_t more = inner_.Read(first + got, Mark.size() - got);
+      if (more == 0) break;
+      got += more;
+      if (std::string_view(first, got) != Mark.substr(0, got)) break;
+    }
+    if (std::string_view(first, got) != Mark) held_.assign(first, got);
+  }
+
+  InputFile& inner_;
+  bool started_ = false;
+  std::string held_;
+  size_t heldUsed_ = 0;
+};
+
 // Runs an operation of the file system on a source file; for an INCLUDE
 // file its failures become IncludeReadFailure.
 template <typename Operation>
@@ -158,7 +200,8 @@ void AssembleSource(AssemblerState& state, const std::string& path, std::unique_
   const bool included = !state.SourceStack.empty();
   // ProcessLine stops an INCLUDE at MaxIncludeDepth open files, so the
   // depth always has its buffer.
-  SourceLineReader lines(*file, state.SourceBuffers.at(state.SourceStack.size()));
+  ByteOrderMarkSkipper text(*file);
+  SourceLineReader lines(text, state.SourceBuffers.at(state.SourceStack.size()));
   SourceLevel level(state, path);
   try {
     std::string_view line;

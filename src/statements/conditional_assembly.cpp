@@ -13,6 +13,7 @@ void OpenConditionLevel(AssemblerState& state, bool assembleWhenDefined) {
     ReportError(state, "too many nested IFDEF/IFNDEF levels");
     state.ConditionDepth = ConditionLevelCount;
   }
+  state.ConditionOpenedAt[state.ConditionDepth] = state.SourceStack;
   const bool defined = IsDefined(state, state.LineWords[2]);
   state.ConditionFlags[state.ConditionDepth] = defined == assembleWhenDefined;
 }

@@ -26,8 +26,8 @@ void ReduceToField(AssemblerState& state, int32_t row, int32_t& operand1) {
   const int32_t span = state.InstructionTable.OperandSpan[row];
   if (span <= 0 || operand1 < span) return;
   operand1 %= span;
-  ReportWarning(state, "BANK or PAGE other than 0 assumed");
-  if (operand1 < 16 && span == 32) ReportWarning(state, "Lower-half Register specified outside bank 0");
+  ReportWarning(state, "BANK or PAGE other than 0 assumed", WarningGroup::Bank);
+  if (operand1 < 16 && span == 32) ReportWarning(state, "Lower-half Register specified outside bank 0", WarningGroup::Bank);
 }
 
 // TRIS reaches only the ports A to C (5 to 7). BANK and PAGE take a bank or
@@ -40,16 +40,65 @@ void ApplyExtraRules(AssemblerState& state, int32_t row, int32_t& operand1) {
     if (operand1 < 5 || operand1 > 7) ReportError(state, "expected value of 5, 6 or 7 only");
   } else if (mnemonic == "BANK") {
     if (operand1 > 7) {
-      if (operand1 % 32 != 0) ReportWarning(state, "Bank value not on proper boundary");
+      if (operand1 % 32 != 0) ReportWarning(state, "Bank value not on proper boundary", WarningGroup::Bank);
       operand1 /= 32;
     }
   } else if (mnemonic == "PAGE") {
     if (operand1 > 7) {
-      if (operand1 % 512 != 0) ReportWarning(state, "Page value not on proper boundary");
+      if (operand1 % 512 != 0) ReportWarning(state, "Page value not on proper boundary", WarningGroup::Page);
       operand1 /= 512;
     }
-    if (operand1 > 3) ReportWarning(state, "current devices have 2048 words PM, using pages 0-3 (512 bytes per page)");
+    if (operand1 > 3) {
+      ReportWarning(state, "current devices have 2048 words PM, using pages 0-3 (512 bytes per page)",
+                    WarningGroup::Page);
+    }
   }
+}
+
+bool IsSkip(std::string_view mnemonic) {
+  return mnemonic == "BTFSC" || mnemonic == "BTFSS" || mnemonic == "DECFSZ" || mnemonic == "INCFSZ";
+}
+
+// A skip passes over one word only. Before a PAGE or BANK it passes over the
+// selection alone, and the GOTO or register access after it always runs,
+// in whichever page or bank the skip did not choose.
+void CheckSkipOverSelection(AssemblerState& state, int32_t row, int32_t address) {
+  const std::string_view mnemonic = state.InstructionTable.Mnemonic[row];
+  const bool selection = mnemonic == "PAGE" || mnemonic == "BANK";
+  const bool follows = address == static_cast<int32_t>(static_cast<uint32_t>(state.LastEncodedAddress) + 1u);
+  if (selection && follows && state.LastEncodedSkips) {
+    const bool page = mnemonic == "PAGE";
+    ReportWarning(state, page ? "skip instruction covers only this PAGE" : "skip instruction covers only this BANK",
+                  page ? WarningGroup::Page : WarningGroup::Bank);
+  }
+  state.LastEncodedAddress = address;
+  state.LastEncodedSkips = IsSkip(mnemonic);
+}
+
+// ADDWF PCL,1 (word 1E2) is a computed jump: the addition clears bit 8 of the
+// program counter, so it lands in the first 256 words of the page. The
+// RETLW and GOTO entries placed right after it must lie there too.
+constexpr int32_t ComputedJumpWord = 0x1E2;
+
+void CheckJumpTable(AssemblerState& state, int32_t row, int32_t address, int32_t word) {
+  const std::string_view mnemonic = state.InstructionTable.Mnemonic[row];
+  if (word == ComputedJumpWord) {
+    state.JumpTableOpen = true;
+    state.JumpTableNextAddress = address + 1;
+    state.JumpTableReported = false;
+    return;
+  }
+  const bool entry = mnemonic == "RETLW" || mnemonic == "GOTO";
+  if (!state.JumpTableOpen || address != state.JumpTableNextAddress || !entry) {
+    state.JumpTableOpen = false;
+    return;
+  }
+  if (!state.JumpTableReported && address % PageWordCount >= PageWordCount / 2) {
+    state.JumpTableReported = true;
+    ReportWarning(state, "table entry beyond the first 256 words of its page:" + FormatHexWord(address),
+                  WarningGroup::Table);
+  }
+  ++state.JumpTableNextAddress;
 }
 
 // Neither operand is masked: a negative one sets every bit above its field.
@@ -94,8 +143,11 @@ void EncodeInstruction(AssemblerState& state, int32_t code) {
   ApplyExtraRules(state, code, operand1);
   const int32_t word = BuildWord(table.BaseCode[code], operand1, operand2);
 
+  const int32_t address = state.LocationCounter;
   if (!PlaceWord(state, word)) return;
-  state.LocationCounter = static_cast<int32_t>(static_cast<uint32_t>(state.LocationCounter) + 1u);
+  CheckSkipOverSelection(state, code, address);
+  CheckJumpTable(state, code, address, word);
+  state.LocationCounter = static_cast<int32_t>(static_cast<uint32_t>(address) + 1u);
 }
 
 bool PlaceWord(AssemblerState& state, int32_t word) {
@@ -104,10 +156,22 @@ bool PlaceWord(AssemblerState& state, int32_t word) {
     ReportError(state, "address out of range");
     return false;
   }
+  if (state.MemoryUsed[address]) {
+    ReportWarning(state, "address already holds a word:" + FormatHexWord(address), WarningGroup::Overlap);
+  }
+  if (address >= DeviceWordCount && !state.BeyondDeviceReported) {
+    state.BeyondDeviceReported = true;
+    ReportWarning(state, "address beyond the 2048 words of current devices:" + FormatHexWord(address),
+                  WarningGroup::Device);
+  }
   state.ProgramMemory[address] = word;
   state.MemoryUsed[address] = true;
   SetWordListingPrefix(state, address, word);
   return true;
+}
+
+void EndJumpTableAt(AssemblerState& state, int32_t address) {
+  if (state.JumpTableOpen && address == state.JumpTableNextAddress) state.JumpTableOpen = false;
 }
 
 }  // namespace korvix

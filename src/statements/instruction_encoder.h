@@ -12,6 +12,12 @@ void EncodeInstruction(AssemblerState& state, int32_t code);
 
 // Places the word at LocationCounter and shows it in the listing prefix, or
 // reports "address out of range" and gives false. LocationCounter stays.
+// Warns of a word placed where one is already, and of the first word beyond
+// the memory of current devices.
 bool PlaceWord(AssemblerState& state, int32_t word);
+
+// A MEM word placed at address ends a computed-jump table that would have
+// its next entry there.
+void EndJumpTableAt(AssemblerState& state, int32_t address);
 
 }  // namespace korvix

@@ -54,7 +54,46 @@ void DefineEquate(AssemblerState& state) {
     const char* end = std::to_chars(text + 1, text + sizeof text, wordValue).ptr;
     word.assign(text, static_cast<size_t>(end - text));
   }
-  DefineSymbol(state, state.LineWords[1], valueKnown ? value : EvaluateWord(state, state.LineWords[3]));
+  const int32_t slot =
+      DefineSymbol(state, state.LineWords[1], valueKnown ? value : EvaluateWord(state, state.LineWords[3]));
+  if (slot == 0) return;
+  if (state.PassNumber != 2) {
+    state.EquLineInPass1[slot] = true;
+    return;
+  }
+  // EQU after EQU gives a name a new value, as the language allows; after a
+  // label it moves the label.
+  if (state.LabelLineInPass2[slot]) ReportWarning(state, "label defined more than once:" + state.LineWords[1], WarningGroup::Label);
+  state.EquLineInPass2[slot] = true;
+}
+
+// A label line of pass 1: the label takes the address of the next word.
+void DefineLabel(AssemblerState& state) {
+  const int32_t slot = DefineSymbol(state, state.LineWords[1], state.LocationCounter);
+  if (slot != 0 && state.LabelLinesInPass1[slot] < 2) ++state.LabelLinesInPass1[slot];
+}
+
+// A label line of pass 2 defines nothing, but is checked against what pass
+// 1 defined: jumps to a label use its pass-1 value.
+void CheckLabel(AssemblerState& state) {
+  const std::string& name = state.LineWords[1];
+  const SymbolSearch search = SearchSymbolTable(state, name);
+  if (search.End == SymbolSearchEnd::AtName) {
+    const int32_t slot = search.Slot;
+    if (state.LabelLineInPass2[slot] || state.EquLineInPass2[slot]) {
+      ReportWarning(state, "label defined more than once:" + name, WarningGroup::Label);
+    }
+    state.LabelLineInPass2[slot] = true;
+    // A region that pass 1 skipped and pass 2 assembles (an IFDEF of a name
+    // defined further down) moves every label after it.
+    const bool definedOnceInPass1 = state.LabelLinesInPass1[slot] == 1 && !state.EquLineInPass1[slot];
+    if (definedOnceInPass1 && state.ErrorCount == 0 && state.SymbolValues[slot] != state.LocationCounter) {
+      ReportWarning(state, "label address differs between passes:" + name, WarningGroup::Label);
+    }
+  }
+  if (EqualsUpperCased(name, "END") && state.LineWords[2].empty()) {
+    ReportWarning(state, "END is not a directive: this line defines a label", WarningGroup::Label);
+  }
 }
 
 void SetOrigin(AssemblerState& state) {
@@ -68,7 +107,7 @@ int32_t NextAddress(int32_t address) { return static_cast<int32_t>(static_cast<u
 void PlaceMemoryWord(AssemblerState& state) {
   if (state.PassNumber == 2) {
     if (!state.LineWords[3].empty()) ReportError(state, "too many operands for MEM directive");
-    PlaceWord(state, EvaluateWord(state, state.LineWords[2]));
+    if (PlaceWord(state, EvaluateWord(state, state.LineWords[2]))) EndJumpTableAt(state, state.LocationCounter);
   }
   state.LocationCounter = NextAddress(state.LocationCounter);
 }
@@ -91,13 +130,14 @@ void ProcessInstructionStatement(AssemblerState& state) {
       firstCode == 0 && !state.LineWords[2].empty() ? FindMnemonic(state, state.LineWords[2]) : 0;
 
   if (state.PassNumber != 2) {
-    if (firstCode == 0) DefineSymbol(state, state.LineWords[1], state.LocationCounter);
+    if (firstCode == 0) DefineLabel(state);
     if (firstCode > 0 || secondCode > 0) state.LocationCounter = NextAddress(state.LocationCounter);
     return;
   }
 
   int32_t code = firstCode;
   if (firstCode == 0) {
+    CheckLabel(state);
     if (state.LineWords[2].empty()) return;
     DropLabel(state);
     code = secondCode;
@@ -125,6 +165,10 @@ void ProcessStatement(AssemblerState& state) {
   if (EqualsUpperCased(words[1], "ELSE")) return InvertConditionLevel(state);
   if (EqualsUpperCased(words[1], "ENDIF")) return CloseConditionLevel(state);
   if (InSkippedRegion(state)) return;
+  // A tab is a word character: "<tab>RET" is a label, and the RET is lost.
+  if (state.PassNumber == 2 && words[1].find('\t') != std::string::npos) {
+    ReportWarning(state, "tab inside a word: indent with blanks", WarningGroup::Tab);
+  }
 
   if (EqualsUpperCased(words[1], "INCLUDE")) return RequestInclude(state);
   if (EqualsUpperCased(words[1], "LIST")) {

@@ -37,8 +37,8 @@ TEST(CommandLineOptions, ReadsEveryOption) {
   EXPECT_EQ(options.Settings.PredefinedSymbols[2].Name, "c");
   EXPECT_EQ(options.Settings.PredefinedSymbols[2].ValueWord, "0x1F");
   EXPECT_TRUE(options.Quiet);
-  EXPECT_TRUE(options.HideWarnings);
-  EXPECT_TRUE(options.WarningsAsErrors);
+  EXPECT_TRUE(options.Warnings.AllOff);
+  EXPECT_TRUE(options.Warnings.AllErrors);
   EXPECT_EQ(options.DependencyFile, "out.d");
   EXPECT_TRUE(options.DependenciesToStandardOutput);
   EXPECT_EQ(options.Color, ColorChoice::Never);
@@ -51,8 +51,10 @@ TEST(CommandLineOptions, DefaultsAndASourceBeforeTheOptions) {
   EXPECT_EQ(options.Source, "prog.asm");
   EXPECT_EQ(options.Settings.IncludeFolders, (std::vector<std::string>{"inc"}));
   EXPECT_FALSE(options.Quiet);
-  EXPECT_FALSE(options.HideWarnings);
-  EXPECT_FALSE(options.WarningsAsErrors);
+  for (const WarningGroupInfo& group : WarningGroups) {
+    EXPECT_TRUE(options.Warnings.Shown(group.Group)) << group.Name;
+    EXPECT_FALSE(options.Warnings.Fails(group.Group)) << group.Name;
+  }
   EXPECT_TRUE(options.DependencyFile.empty());
   EXPECT_FALSE(options.DependenciesToStandardOutput);
   EXPECT_EQ(options.Color, ColorChoice::Auto);
@@ -65,6 +67,44 @@ TEST(CommandLineOptions, ADefinitionKeepsEverythingAfterTheFirstEquals) {
   ASSERT_EQ(symbols.size(), 1u);
   EXPECT_EQ(symbols[0].Name, "X");
   EXPECT_EQ(symbols[0].ValueWord, "'='");
+}
+
+// The -W options in the order given; for one group the last one wins, and
+// -w wins over all of them.
+TEST(CommandLineOptions, WarningOptionsSwitchTheGroups) {
+  struct Case {
+    std::vector<std::string> options;
+    bool bankShown, bankFails, pageShown, pageFails;
+  };
+  const Case cases[] = {
+      {{}, true, false, true, false},
+      {{"-Wno-bank"}, false, false, true, false},
+      {{"-Wno-bank", "-Wbank"}, true, false, true, false},
+      {{"-Werror"}, true, true, true, true},
+      {{"-Werror=bank"}, true, true, true, false},
+      {{"-Wno-bank", "-Werror=bank"}, true, true, true, false},
+      {{"-Werror=bank", "-Wno-bank"}, false, false, true, false},
+      {{"-Werror", "-Wno-error=page"}, true, true, true, false},
+      {{"-Wno-error=page", "-Werror"}, true, true, true, false},
+      {{"-Werror=page", "-Wno-error=page"}, true, false, true, false},
+      {{"-Werror", "-Wno-page"}, true, true, false, false},
+      {{"-Werror=bank", "-w"}, false, false, false, false},
+      {{"-w", "-Wbank"}, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("prog.asm");
+    auto parsed = Parse(arguments);
+    ASSERT_TRUE(std::holds_alternative<CommandLineOptions>(parsed));
+    const WarningSwitches& switches = std::get<CommandLineOptions>(parsed).Warnings;
+    std::string trace;
+    for (const std::string& option : c.options) trace += option + " ";
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(switches.Shown(WarningGroup::Bank), c.bankShown);
+    EXPECT_EQ(switches.Fails(WarningGroup::Bank), c.bankFails);
+    EXPECT_EQ(switches.Shown(WarningGroup::Page), c.pageShown);
+    EXPECT_EQ(switches.Fails(WarningGroup::Page), c.pageFails);
+  }
 }
 
 TEST(ColorWanted, FollowsTheChoiceTheTerminalAndTheEnvironment) {

@@ -108,9 +108,9 @@ TEST_F(CommandLine, PrintsEachDiagnosticInTheGnuFormat) {
        {{"prog.asm", "        MOV W,#300\n        INC 40\n        CLC\n        ADD 5\n"}},
        "prog.asm:1: error: parm 1 exceeds maximum value\n"
        "prog.asm:1: note: translated to MOVLW 300\n"
-       "prog.asm:2: warning: BANK or PAGE other than 0 assumed\n"
+       "prog.asm:2: warning: BANK or PAGE other than 0 assumed [-Wbank]\n"
        "prog.asm:2: note: translated to INCF 40\n"
-       "prog.asm:2: warning: Lower-half Register specified outside bank 0\n"
+       "prog.asm:2: warning: Lower-half Register specified outside bank 0 [-Wbank]\n"
        "prog.asm:2: note: translated to INCF 40\n"
        "prog.asm:3: error: unrecognized word:STATUS\n"
        "prog.asm:3: note: translated to BCF STATUS C\n"
@@ -120,9 +120,9 @@ TEST_F(CommandLine, PrintsEachDiagnosticInTheGnuFormat) {
        1},
       {"warnings alone end the run with status 0",
        {{"prog.asm", "        ADDWF 40\n        BANK 40\n"}},
-       "prog.asm:1: warning: BANK or PAGE other than 0 assumed\n"
-       "prog.asm:1: warning: Lower-half Register specified outside bank 0\n"
-       "prog.asm:2: warning: Bank value not on proper boundary\n",
+       "prog.asm:1: warning: BANK or PAGE other than 0 assumed [-Wbank]\n"
+       "prog.asm:1: warning: Lower-half Register specified outside bank 0 [-Wbank]\n"
+       "prog.asm:2: warning: Bank value not on proper boundary [-Wbank]\n",
        0},
   };
   for (const DiagnosticCase& c : cases) {
@@ -179,10 +179,13 @@ TEST_F(CommandLine, SummaryCountsWordsPerPageAndBeyondTheDevice) {
           "        ORG 2047\n        NOP\n        ORG 3000\n        MEM 5\n"}});
   ProcessResult result = Run({"prog.asm"});
   EXPECT_EQ(result.Status, 0);
+  // 3000 is 0BB8: the one word beyond the device is placed, with a warning.
+  EXPECT_EQ(result.StandardError,
+            "prog.asm:9: warning: address beyond the 2048 words of current devices:0BB8 [-Wdevice]\n");
   EXPECT_EQ(result.StandardOutput,
             "source:   prog.asm\n"
             "lines:    9 assembled\n"
-            "result:   0 errors, 0 warnings\n"
+            "result:   0 errors, 1 warning\n"
             "listing:  prog.lst\n"
             "hex file: prog.hex\n"
             "memory:   5 of 2048 words used, and 1 above address 2047\n"
@@ -219,7 +222,7 @@ struct FlagCase {
 TEST_F(CommandLine, QuietAndWarningFlags) {
   const std::string oneWarning = "        BANK 40\n";
   const std::string warningAndError = "        BANK 40\n        MOVLW 300\n";
-  const std::string warningText = "prog.asm:1: warning: Bank value not on proper boundary\n";
+  const std::string warningText = "prog.asm:1: warning: Bank value not on proper boundary [-Wbank]\n";
   const std::string errorText = "prog.asm:2: error: parm 1 exceeds maximum value\n";
   const std::vector<FlagCase> cases = {
       {{}, oneWarning, warningText, 0, true},
@@ -227,7 +230,7 @@ TEST_F(CommandLine, QuietAndWarningFlags) {
       {{"--quiet"}, warningAndError, warningText + errorText, 1, false},
       {{"-w"}, oneWarning, "", 0, true},
       {{"-w", "-q"}, warningAndError, errorText, 1, false},
-      {{"-Werror"}, oneWarning, "prog.asm:1: error: Bank value not on proper boundary [-Werror]\n", 1, true},
+      {{"-Werror"}, oneWarning, "prog.asm:1: error: Bank value not on proper boundary [-Werror=bank]\n", 1, true},
       {{"-Werror"}, "        NOP\n", "", 0, true},
       // Warnings that -w hides cannot fail the run.
       {{"-w", "-Werror"}, oneWarning, "", 0, true},
@@ -265,12 +268,12 @@ TEST_F(CommandLine, ColorsOnlyWhereAsked) {
   const std::string plain =
       "prog.asm:1: error: parm 1 exceeds maximum value\n"
       "prog.asm:1: note: translated to MOVLW 300\n"
-      "prog.asm:2: warning: Bank value not on proper boundary\n";
+      "prog.asm:2: warning: Bank value not on proper boundary [-Wbank]\n";
   // Bold places, red errors, cyan notes, magenta warnings.
   const std::string colored =
       "\033[1mprog.asm:1:\033[0m \033[1;31merror:\033[0m parm 1 exceeds maximum value\n"
       "\033[1mprog.asm:1:\033[0m \033[1;36mnote:\033[0m translated to MOVLW 300\n"
-      "\033[1mprog.asm:2:\033[0m \033[1;35mwarning:\033[0m Bank value not on proper boundary\n";
+      "\033[1mprog.asm:2:\033[0m \033[1;35mwarning:\033[0m Bank value not on proper boundary [-Wbank]\n";
   const std::vector<ColorCase> cases = {
       {"auto into a file", {}, false, {}, false},
       {"auto on a terminal", {}, true, {}, true},
@@ -495,7 +498,11 @@ TEST_F(CommandLine, UsageErrorsGiveAOneLineHintAndStatus2) {
       {{"-q"}, "korvix-asm: error: no SOURCE file given\n"},
       {{"--frobnicate", "prog.asm"}, "korvix-asm: error: unknown option '--frobnicate'\n"},
       {{"-x", "prog.asm"}, "korvix-asm: error: unknown option '-x'\n"},
-      {{"-Wall", "prog.asm"}, "korvix-asm: error: unknown option '-Wall'\n"},
+      {{"-Wall", "prog.asm"}, "korvix-asm: error: unknown warning group 'all' in '-Wall' (--list-warnings lists them)\n"},
+      {{"-Werror=banks", "prog.asm"},
+       "korvix-asm: error: unknown warning group 'banks' in '-Werror=banks' (--list-warnings lists them)\n"},
+      {{"-Wno-pages", "prog.asm"},
+       "korvix-asm: error: unknown warning group 'pages' in '-Wno-pages' (--list-warnings lists them)\n"},
       {{"prog.asm", "other.asm"}, "korvix-asm: error: only one SOURCE may be given, found also 'other.asm'\n"},
       {{"--color=sometimes", "prog.asm"}, "korvix-asm: error: --color takes auto, always or never, not 'sometimes'\n"},
       {{"prog.asm", "-I"}, "korvix-asm: error: option '-I' needs a value\n"},

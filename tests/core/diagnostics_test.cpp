@@ -14,7 +14,7 @@ using testing::CrLfLines;
 TEST(Diagnostics, ErrorsAreCountedAndWarningsAreNot) {
   Bench bench;
   ReportError(*bench.State, "parm 1 exceeds maximum value");
-  ReportWarning(*bench.State, "Bank value not on proper boundary");
+  ReportWarning(*bench.State, "Bank value not on proper boundary", WarningGroup::Bank);
   ReportError(*bench.State, "");
   EXPECT_EQ(bench.Listing(), CrLfLines({
                                  "               ERROR: parm 1 exceeds maximum value",
@@ -26,6 +26,25 @@ TEST(Diagnostics, ErrorsAreCountedAndWarningsAreNot) {
   ASSERT_EQ(bench.Window.Diagnostics.size(), 3u);
   EXPECT_EQ(bench.Window.Diagnostics[1].Kind, Severity::Warning);
   EXPECT_EQ(bench.Window.Diagnostics[1].Message, "Bank value not on proper boundary");
+  EXPECT_EQ(bench.Window.Diagnostics[1].Group, WarningGroup::Bank);
+  EXPECT_EQ(bench.Window.Diagnostics[0].Group, std::nullopt);
+  EXPECT_EQ(bench.State->WarningCount, 1);
+}
+
+// An error about a line other than the current one (an IFDEF left open, found
+// at the end of pass 1) is listed where it is found, and the front end hears
+// of the line it concerns, with the files that lead to it.
+TEST(Diagnostics, AnErrorCanNameAnotherLineForTheFrontEnd) {
+  Bench bench;
+  bench.State->SourceStack = {{"prog.asm", 9}};
+  ReportErrorAt(*bench.State, "IFDEF/IFNDEF without matching ENDIF", {{"prog.asm", 2}, {"defs.inc", 4}});
+  EXPECT_EQ(bench.Listing(), CrLfLines({"               ERROR: IFDEF/IFNDEF without matching ENDIF"}));
+  ASSERT_EQ(bench.Window.Diagnostics.size(), 1u);
+  const Diagnostic& diagnostic = bench.Window.Diagnostics[0];
+  EXPECT_EQ(diagnostic.File, "defs.inc");
+  EXPECT_EQ(diagnostic.Line, 4);
+  EXPECT_EQ(diagnostic.IncludedFrom, (std::vector<std::pair<std::string, int>>{{"prog.asm", 2}}));
+  EXPECT_EQ(bench.State->ErrorCount, 1);
 }
 
 TEST(Diagnostics, ATranslatedStatementQuotesItsNativeFormBeforeEachDiagnostic) {
@@ -34,7 +53,7 @@ TEST(Diagnostics, ATranslatedStatementQuotesItsNativeFormBeforeEachDiagnostic) {
   NoteTranslation(*bench.State);
   EXPECT_EQ(bench.State->TranslationText, "ADDWF COUNT ");
   ReportError(*bench.State, "unrecognized word:COUNT");
-  ReportWarning(*bench.State, "BANK or PAGE other than 0 assumed");
+  ReportWarning(*bench.State, "BANK or PAGE other than 0 assumed", WarningGroup::Bank);
   ReportError(*bench.State, "too many parameters");
   EXPECT_EQ(bench.Listing(), CrLfLines({
                                  "               ERROR: Translated to ADDWF COUNT ",

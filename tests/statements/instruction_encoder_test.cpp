@@ -171,7 +171,10 @@ TEST(EncodeInstruction, EvaluatesBothOperandsBeforeTestingEither) {
 
 TEST(EncodeInstruction, PlacesWordsOnlyInsideProgramMemory) {
   const Case cases[] = {
-      {4999, {"NOP"}, {}, 0x000, "1387:0000      "},
+      // Current devices end at 07FF; a word above is placed, with a warning.
+      {2047, {"NOP"}, {}, 0x000, "07FF:0000      "},
+      {2048, {"NOP"}, {Warning("address beyond the 2048 words of current devices:0800")}, 0x000, "0800:0000      "},
+      {4999, {"NOP"}, {Warning("address beyond the 2048 words of current devices:1387")}, 0x000, "1387:0000      "},
       {5000, {"NOP"}, {Error("address out of range")}, {}, Blank},
       {-1, {"NOP"}, {Error("address out of range")}, {}, Blank},
       {INT32_MAX, {"MOVLW", "1"}, {Error("address out of range")}, {}, Blank},
@@ -182,7 +185,7 @@ TEST(EncodeInstruction, PlacesWordsOnlyInsideProgramMemory) {
   for (const Case& c : cases) CheckCase(c);
 }
 
-TEST(EncodeInstruction, ReplacesAnEarlierWordSilently) {
+TEST(EncodeInstruction, ReplacesAnEarlierWordWithAWarning) {
   Bench bench;
   AssemblerState& state = *bench.State;
   state.PassNumber = 2;
@@ -193,7 +196,8 @@ TEST(EncodeInstruction, ReplacesAnEarlierWordSilently) {
   EncodeInstruction(state, FindMnemonic(state, "RETLW"));
   EXPECT_EQ(state.ProgramMemory[7], 0x801);
   EXPECT_EQ(state.ErrorCount, 0);
-  EXPECT_EQ(bench.Listing(), "");
+  EXPECT_EQ(state.WarningCount, 1);
+  EXPECT_EQ(bench.Listing(), Warning("address already holds a word:0007") + "\r\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 using testing::CrLfLines;
 
 std::string Error(const std::string& message) { return "               ERROR: " + message; }
+std::string Warning(const std::string& message) { return "               WARN: " + message; }
 
 const std::string Blank(15, ' ');
 
@@ -223,7 +224,10 @@ TEST_F(DispatcherTest, LabelsAndMnemonicsInPassTwo) {
   };
   const Case cases[] = {
       {"LOOP", {}, {}},
-      {"END", {}, {}},
+      // Written out of habit from other assemblers, END is a label here.
+      {"END", {Warning("END is not a directive: this line defines a label")}, {}},
+      {"end", {Warning("END is not a directive: this line defines a label")}, {}},
+      {"END NOP", {}, 0x000},
       {"FOO BAR", {Error("Expected OpCode as first or second word")}, {}},
       {"LOOP ORG 5", {Error("Expected OpCode as first or second word")}, {}},
       {"LOOP MOVLW 5", {}, 0xC05},
@@ -296,7 +300,8 @@ TEST_F(DispatcherTest, EquAndLabelOfOneNameAcrossBothPasses) {
   EXPECT_EQ(Symbol("N"), 5);
   EXPECT_EQ(UsedSymbolSlots(), 1);
   EXPECT_EQ(state.LocationCounter, 2);
-  EXPECT_EQ(bench.Listing(), "");
+  // The label line after the EQU moves the name to an address.
+  EXPECT_EQ(bench.Listing(), CrLfLines({Warning("label defined more than once:N")}));
 }
 
 TEST_F(DispatcherTest, EquRewritesEveryValueWord) {
@@ -416,7 +421,8 @@ TEST_F(DispatcherTest, WordsOutsideProgramMemoryAreRefused) {
   // The refused NOP places nothing and does not move on; MEM always does.
   EXPECT_EQ(state.LocationCounter, 5001);
   EXPECT_EQ(state.ListingPrefix, Blank);
-  EXPECT_EQ(bench.Listing(), CrLfLines({Error("address out of range"), Error("address out of range")}));
+  EXPECT_EQ(bench.Listing(), CrLfLines({Warning("address beyond the 2048 words of current devices:1387"),
+                                        Error("address out of range"), Error("address out of range")}));
 }
 
 TEST_F(DispatcherTest, LocationCounterWrapsAroundWithoutOverflow) {

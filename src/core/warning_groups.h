@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace korvix {
+
+// Every warning belongs to a group, so that a front end can switch groups
+// on and off; the listing always shows every warning.
+enum class WarningGroup { Bank, Page, Label, Overlap, Device, Tab, Table };
+
+struct WarningGroupInfo {
+  WarningGroup Group;
+  std::string_view Name;  // as in -Wbank
+  bool OnByDefault;
+  std::string_view Meaning;
+};
+
+inline constexpr std::array<WarningGroupInfo, 7> WarningGroups = {{
+    {WarningGroup::Bank, "bank", true, "register numbers outside bank 0, BANK values, a skip over BANK"},
+    {WarningGroup::Page, "page", true, "PAGE values, a skip over PAGE"},
+    {WarningGroup::Label, "label", true, "labels defined twice, moved between the passes, or named END"},
+    {WarningGroup::Overlap, "overlap", true, "a word placed where a word already is"},
+    {WarningGroup::Device, "device", true, "words beyond the 2048 of current devices"},
+    {WarningGroup::Tab, "tab", true, "a tab inside the first word of a line"},
+    {WarningGroup::Table, "table", true, "computed-jump table entries beyond the first 256 words of a page"},
+}};
+
+// The name of a group, as in -Wbank.
+constexpr std::string_view WarningGroupName(WarningGroup group) {
+  for (const WarningGroupInfo& info : WarningGroups) {
+    if (info.Group == group) return info.Name;
+  }
+  return {};
+}
+
+// The group of that name, if there is one.
+constexpr std::optional<WarningGroup> FindWarningGroup(std::string_view name) {
+  for (const WarningGroupInfo& info : WarningGroups) {
+    if (info.Name == name) return info.Group;
+  }
+  return std::nullopt;
+}
+
+}  // namespace korvix
