@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "core/diagnostics.h"
-#include "core/listing_lines.h"
 
 namespace korvix {
 namespace {

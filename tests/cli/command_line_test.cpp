@@ -79,6 +79,14 @@ TEST_F(CommandLine, PrintsEachDiagnosticInTheGnuFormat) {
        {{"prog.asm", "        ORG LATER\n        MOVLW 300\nLATER   NOP\n"}},
        "prog.asm:1: error: unrecognized word:LATER\n",
        1},
+      // The level left open is found after the last line, and reported at
+      // the line that opened it: the innermost one still open.
+      {"an IFDEF left open names its own line",
+       {{"prog.asm", "        NOP\n        INCLUDE \"defs.inc\"\n        NOP\n"},
+        {"defs.inc", "        IFNDEF A\n        IFDEF B\n        ENDIF\n        IFDEF C\n"}},
+       "In file included from prog.asm:2:\n"
+       "defs.inc:4: error: IFDEF/IFNDEF without matching ENDIF\n",
+       1},
       {"errors in an included file, the chain printed once for both",
        {{"prog.asm", "        NOP\n        INCLUDE \"defs.inc\"\n        MOVLW 5\n"},
         {"defs.inc", "; definitions\n        MOVLW 256\n        MOVLW 257\n"}},
@@ -234,6 +242,12 @@ TEST_F(CommandLine, QuietAndWarningFlags) {
       {{"-Werror"}, "        NOP\n", "", 0, true},
       // Warnings that -w hides cannot fail the run.
       {{"-w", "-Werror"}, oneWarning, "", 0, true},
+      // A group switched off is neither printed nor able to fail the run.
+      {{"-Wno-bank"}, oneWarning, "", 0, true},
+      {{"-Werror", "-Wno-bank"}, oneWarning, "", 0, true},
+      {{"-Werror=page"}, oneWarning, warningText, 0, true},
+      {{"-Werror=bank"}, oneWarning, "prog.asm:1: error: Bank value not on proper boundary [-Werror=bank]\n", 1, true},
+      {{"-Werror", "-Wno-error=bank"}, oneWarning, warningText, 0, true},
   };
   for (const FlagCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Flags) + " on " + c.Source);
@@ -250,6 +264,30 @@ TEST_F(CommandLine, QuietAndWarningFlags) {
                                            "0000:0019              BANK 40\r\n"),
               std::string::npos);
   }
+}
+
+// The summary counts the warnings printed, not those of groups switched off.
+TEST_F(CommandLine, SummaryCountsOnlyTheWarningsShown) {
+  Write({{"prog.asm", "        BANK 40\n        PAGE 600\n"}});
+  ProcessResult result = Run({"-Wno-page", "prog.asm"});
+  EXPECT_EQ(result.Status, 0);
+  EXPECT_EQ(result.StandardError, "prog.asm:1: warning: Bank value not on proper boundary [-Wbank]\n");
+  EXPECT_NE(result.StandardOutput.find("result:   0 errors, 1 warning\n"), std::string::npos) << result.StandardOutput;
+  EXPECT_NE(Folder.Read("prog.lst").find("WARN: Page value not on proper boundary"), std::string::npos);
+}
+
+TEST_F(CommandLine, ListWarningsNamesEveryGroup) {
+  ProcessResult result = Run({"--list-warnings"});
+  EXPECT_EQ(result.Status, 0);
+  EXPECT_EQ(result.StandardError, "");
+  EXPECT_EQ(result.StandardOutput,
+            "bank     on   register numbers outside bank 0, BANK values, a skip over BANK\n"
+            "page     on   PAGE values, a skip over PAGE\n"
+            "label    on   labels defined twice, moved between the passes, or named END\n"
+            "overlap  on   a word placed where a word already is\n"
+            "device   on   words beyond the 2048 of current devices\n"
+            "tab      on   a tab inside the first word of a line\n"
+            "table    on   computed-jump table entries beyond the first 256 words of a page\n");
 }
 
 // ---------------------------------------------------------------------------

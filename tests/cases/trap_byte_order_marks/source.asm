@@ -1,0 +1,3 @@
+﻿        INCLUDE "defs.inc"
+        MOVLW VALUE
+        NOP ; ﻿

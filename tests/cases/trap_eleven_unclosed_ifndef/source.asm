@@ -1,0 +1,11 @@
+        IFNDEF A
+        IFNDEF A
+        IFNDEF A
+        IFNDEF A
+        IFNDEF A
+        IFNDEF A
+        IFNDEF A
+        IFNDEF A
+        IFNDEF A
+        IFNDEF A
+        IFNDEF A

@@ -1,0 +1,2 @@
+        NOP
+        END     ; done

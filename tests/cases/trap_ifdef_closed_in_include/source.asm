@@ -1,0 +1,3 @@
+        IFNDEF NOPE
+        INCLUDE "close.inc"
+        NOP

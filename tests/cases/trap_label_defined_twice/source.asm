@@ -1,0 +1,3 @@
+LOOP    NOP
+        INCLUDE "more.inc"
+        GOTO LOOP

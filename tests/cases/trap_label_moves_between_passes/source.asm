@@ -1,0 +1,6 @@
+        IFDEF FAST
+        NOP
+        ENDIF
+HERE    NOP
+        GOTO HERE
+FAST    EQU 1

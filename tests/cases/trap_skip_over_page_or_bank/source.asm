@@ -1,0 +1,10 @@
+        BTFSC 3,0
+        PAGE 1
+        GOTO 5
+        BTFSS 3,1
+        GOTO 6
+        DECFSZ 8,1
+        ORG 10
+        BANK 1
+        SNB 3.2
+        BANK 0

@@ -1,0 +1,3 @@
+        NOP
+        IFDEF NOPE
+        NOP
