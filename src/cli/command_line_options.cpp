@@ -107,6 +107,8 @@ std::string HelpText() {
          "                     let the warnings of GROUP fail the run, or not\n"
          "      --list-warnings\n"
          "                     print the warning groups and exit\n"
+         "      --page-jumps   GOTO and CALL take an address in any page (0-4095), with\n"
+         "                     warnings where the PAGE before them does not select it\n"
          "      --deps FILE    write a make rule: the listing and HEX file depend on\n"
          "                     SOURCE and every file it included\n"
          "  -M                 print that rule on standard output instead of the summary\n"
@@ -142,6 +144,7 @@ std::variant<CommandLineOptions, EarlyExit> ParseCommandLine(int argc, const cha
   app.add_flag("--list-warnings", listWarnings);
   app.add_flag("-M", options.DependenciesToStandardOutput);
   app.add_option("--deps", options.DependencyFile);
+  app.add_flag("--page-jumps", options.Settings.PageJumps);
   app.add_option("--color", color);
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);

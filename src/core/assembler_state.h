@@ -120,6 +120,7 @@ struct AssemblerState {
   // next one (BTFSC, BTFSS, DECFSZ, INCFSZ).
   int32_t LastEncodedAddress = -2;
   bool LastEncodedSkips = false;
+  int32_t LastEncodedPage = -1;  // the page a PAGE word selected, -1 for any other word
   // The entries of a computed-jump table placed after ADDWF PCL,1.
   bool JumpTableOpen = false;
   int32_t JumpTableNextAddress = 0;

@@ -19,6 +19,9 @@ struct RunSettings {
   // the main source (-I, in the order given).
   std::vector<std::string> IncludeFolders;
   std::vector<PredefinedSymbol> PredefinedSymbols;  // -D, in the order given
+  // GOTO and CALL take an address in any page (--page-jumps), with checks
+  // of the PAGE before them.
+  bool PageJumps = false;
 };
 
 }  // namespace korvix

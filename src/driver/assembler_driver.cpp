@@ -56,6 +56,7 @@ void ResetAssembler(AssemblerState& state) {
   state.BeyondDeviceReported = false;
   state.LastEncodedAddress = -2;
   state.LastEncodedSkips = false;
+  state.LastEncodedPage = -1;
   state.JumpTableOpen = false;
 }
 

@@ -101,6 +101,34 @@ void CheckJumpTable(AssemblerState& state, int32_t row, int32_t address, int32_t
   ++state.JumpTableNextAddress;
 }
 
+// With --page-jumps a GOTO or CALL takes an address in any of the eight
+// pages: the word holds the address within its page, and the page comes
+// from the PAGE before it. An unknown (negative) operand is left to the
+// ordinary rules.
+constexpr int32_t PagedJumpLimit = 8 * PageWordCount - 1;
+
+bool TakesAnyPage(const AssemblerState& state, int32_t row, int32_t operand1) {
+  if (!state.Settings.PageJumps || operand1 < 0) return false;
+  const std::string_view mnemonic = state.InstructionTable.Mnemonic[row];
+  return mnemonic == "GOTO" || mnemonic == "CALL";
+}
+
+// The jump lands in the page that the PAGE right before it selected, or in
+// its own page when there is none.
+void CheckPageSelection(AssemblerState& state, int32_t address, int32_t target) {
+  const int32_t targetPage = target / PageWordCount;
+  const bool pageBefore = state.LastEncodedPage >= 0 &&
+                          state.LastEncodedAddress == static_cast<int32_t>(static_cast<uint32_t>(address) - 1u);
+  if (pageBefore) {
+    if (state.LastEncodedPage != targetPage) {
+      ReportWarning(state, "PAGE selects another page than the jump target:" + FormatHexWord(target),
+                    WarningGroup::Page);
+    }
+  } else if (address >= 0 && targetPage != address / PageWordCount) {
+    ReportWarning(state, "jump to another page without PAGE:" + FormatHexWord(target), WarningGroup::Page);
+  }
+}
+
 // Neither operand is masked: a negative one sets every bit above its field.
 int32_t BuildWord(int32_t baseCode, int32_t operand1, int32_t operand2) {
   const uint32_t word =
@@ -130,7 +158,8 @@ void EncodeInstruction(AssemblerState& state, int32_t code) {
   const std::string& word2 = state.LineWords[3];
   int32_t operand1 = word1.empty() ? 0 : EvaluateWord(state, word1);
   const int32_t operand2 = word2.empty() ? table.Operand2Default[code] : EvaluateWord(state, word2);
-  if (operand1 > table.Operand1Limit[code]) {
+  const bool anyPageJump = TakesAnyPage(state, code, operand1);
+  if (operand1 > (anyPageJump ? PagedJumpLimit : table.Operand1Limit[code])) {
     ReportError(state, "parm 1 exceeds maximum value");
     return;
   }
@@ -139,14 +168,26 @@ void EncodeInstruction(AssemblerState& state, int32_t code) {
     return;
   }
 
-  ReduceToField(state, code, operand1);
+  const int32_t address = state.LocationCounter;
+  if (anyPageJump) {
+    // CALL pushes the return address and clears bit 8 of the program
+    // counter: a subroutine starts in the lower half of its page.
+    if (table.Mnemonic[code] == "CALL" && operand1 % PageWordCount >= PageWordCount / 2) {
+      ReportError(state, "CALL target in the upper half of its page");
+      return;
+    }
+    CheckPageSelection(state, address, operand1);
+    operand1 %= PageWordCount;
+  } else {
+    ReduceToField(state, code, operand1);
+  }
   ApplyExtraRules(state, code, operand1);
   const int32_t word = BuildWord(table.BaseCode[code], operand1, operand2);
 
-  const int32_t address = state.LocationCounter;
   if (!PlaceWord(state, word)) return;
   CheckSkipOverSelection(state, code, address);
   CheckJumpTable(state, code, address, word);
+  state.LastEncodedPage = table.Mnemonic[code] == "PAGE" ? operand1 : -1;
   state.LocationCounter = static_cast<int32_t>(static_cast<uint32_t>(address) + 1u);
 }
 

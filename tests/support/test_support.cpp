@@ -22,7 +22,8 @@ void Bench::SetWords(const std::vector<std::string>& words) {
 }
 
 RunResult AssembleInMemory(const std::string& source,
-                           const std::vector<std::pair<std::string, std::string>>& otherFiles) {
+                           const std::vector<std::pair<std::string, std::string>>& otherFiles,
+                           const RunSettings& settings) {
   RecordingWindow window;
   window.FileName = "prog.asm";
   MemoryFileAccess files;
@@ -30,6 +31,7 @@ RunResult AssembleInMemory(const std::string& source,
   for (const auto& [name, content] : otherFiles) files.Files[name] = content;
   auto state = std::make_unique<AssemblerState>();
   PrepareAssembler(*state, window, files);
+  state->Settings = settings;
   RunResult result;
   try {
     AssembleFile(*state);

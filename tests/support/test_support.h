@@ -51,7 +51,8 @@ struct RunResult {
 
 // Assembles "prog.asm" holding source, with further files (name, content) beside it.
 RunResult AssembleInMemory(const std::string& source,
-                           const std::vector<std::pair<std::string, std::string>>& otherFiles = {});
+                           const std::vector<std::pair<std::string, std::string>>& otherFiles = {},
+                           const RunSettings& settings = {});
 
 // Joins lines, each ended by CR LF: the form of every file the assembler writes.
 std::string CrLfLines(const std::vector<std::string>& lines);
