@@ -6,17 +6,6 @@
 namespace korvix {
 namespace {
 
-struct InstructionRow {
-  std::string_view Mnemonic;
-  int32_t BaseCode;
-  int32_t MinOperands;
-  int32_t MaxOperands;
-  int32_t Operand1Limit;
-  int32_t Operand2Limit;
-  int32_t Operand2Default;
-  int32_t OperandSpan;
-};
-
 // Bit patterns run from bit 11 down to bit 0: f register (bits 4..0, the
 // operand reduced modulo the 32 registers of a bank), d destination (bit 5:
 // 0 = W, 1 = the register), b bit number (bits 7..5), k literal or address.
@@ -158,6 +147,8 @@ constexpr NameGroups NamesByFirstLetterAndLength = GroupByFirstLetterAndLength()
 }  // namespace
 
 const std::array<std::string_view, AlternativeMnemonicCount> AlternativeMnemonics = AlternativeNames;
+
+std::span<const InstructionRow, NativeInstructionCount> NativeInstructionRows() { return NativeInstructions; }
 
 void InitInstructionTable(AssemblerState& state) {
   InstructionColumns& table = state.InstructionTable;
