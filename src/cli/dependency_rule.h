@@ -6,13 +6,17 @@
 
 namespace korvix::cli {
 
-// A name written so that make reads it back as one word: a blank or tab
-// gets a backslash before it, "#" too, and "$" is doubled.
+// A name written so that GNU make reads it back as one word: a blank, tab or
+// "#" gets a backslash before it (and the backslashes right before it are
+// doubled), and "$" is doubled. A name with a newline cannot be written:
+// throws IoFailure.
 std::string EscapeForMake(std::string_view name);
 
 // A make rule whose targets depend on the prerequisites. Every prerequisite
 // after the first goes on a line of its own, the line before it ended by a
-// backslash ("prog.lst prog.hex: prog.asm", backslash, "  regs.inc").
+// backslash ("prog.lst prog.hex: prog.asm", backslash, "  regs.inc"). Each
+// prerequisite after the first (the included files) then gets an empty rule
+// of its own, after a blank line.
 std::string MakeDependencyRule(const std::vector<std::string>& targets, const std::vector<std::string>& prerequisites);
 
 }  // namespace korvix::cli

@@ -16,12 +16,18 @@ namespace korvix {
 std::string OutputBaseName(std::string_view sourcePath) {
   // Only the last five characters are searched, never the first one, and a
   // "." counts only in the file's own name, not in a folder name before it.
+  // A "." that begins the file's name (".asm", "./.asm", "/home/me/.asm")
+  // starts no extension, so that every way of typing one file gives one
+  // pair of output names.
   const auto length = static_cast<int64_t>(sourcePath.size());
   const int64_t lowest = std::max<int64_t>(length - 5, 1);
   for (int64_t position = length; position > lowest; --position) {
     char c = sourcePath[static_cast<size_t>(position - 1)];
     if (c == '/' || c == '\\') break;
-    if (c == '.') return std::string(sourcePath.substr(0, static_cast<size_t>(position - 1)));
+    if (c != '.') continue;
+    const char before = sourcePath[static_cast<size_t>(position - 2)];
+    if (before == '/' || before == '\\') break;
+    return std::string(sourcePath.substr(0, static_cast<size_t>(position - 1)));
   }
   return std::string(sourcePath);
 }

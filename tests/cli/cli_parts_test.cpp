@@ -11,6 +11,7 @@
 #include "cli/dependency_rule.h"
 #include "cli/diagnostic_printer.h"
 #include "cli/run_summary.h"
+#include "core/io_failure.h"
 
 namespace korvix::cli {
 namespace {
@@ -143,14 +144,24 @@ TEST(DependencyRule, EscapesWhatMakeWouldSplitOrExpand) {
       {"tab\there.inc", "tab\\\there.inc"},
       {"cost$.inc", "cost$$.inc"},
       {"#1.inc", "\\#1.inc"},
+      // Backslashes right before a blank are doubled; others stay single.
+      {"a\\ b.inc", "a\\\\\\ b.inc"},
+      {"a\\\\#b", "a\\\\\\\\\\#b"},
+      {"dir\\file.inc", "dir\\file.inc"},
   };
   for (const Case& c : cases) EXPECT_EQ(EscapeForMake(c.Name), c.Escaped) << c.Name;
+  try {
+    EscapeForMake("two\nlines.inc");
+    ADD_FAILURE() << "a name with a newline was written";
+  } catch (const IoFailure& failure) {
+    EXPECT_STREQ(failure.what(), "cannot write a make rule for \"two\nlines.inc\": it contains a newline");
+  }
 }
 
 TEST(DependencyRule, OnePrerequisiteALineAfterTheFirst) {
   EXPECT_EQ(MakeDependencyRule({"p.lst", "p.hex"}, {"p.asm"}), "p.lst p.hex: p.asm\n");
   EXPECT_EQ(MakeDependencyRule({"p.lst", "p.hex"}, {"p.asm", "a b.inc", "c.inc"}),
-            "p.lst p.hex: p.asm \\\n  a\\ b.inc \\\n  c.inc\n");
+            "p.lst p.hex: p.asm \\\n  a\\ b.inc \\\n  c.inc\n\na\\ b.inc:\n\nc.inc:\n");
 }
 
 TEST(MemoryUsage, CountsPagesAtTheirBoundaries) {

@@ -429,7 +429,7 @@ TEST_F(CommandLine, IncludeSearchOrder) {
     }
     ProcessResult result = RunIn(folder, {"-M", "-I", "inc1", "-I", "inc2", "src/prog.asm"});
     EXPECT_EQ(result.Status, 0);
-    EXPECT_EQ(result.StandardOutput, "src/prog.lst src/prog.hex: src/prog.asm \\\n  " + c.Found + "\n");
+    EXPECT_EQ(result.StandardOutput, "src/prog.lst src/prog.hex: src/prog.asm \\\n  " + c.Found + "\n\n" + c.Found + ":\n");
     EXPECT_NE(folder.Read("src/prog.lst").find("0000:" + c.Word + "              MOVLW VALUE\r\n"),
               std::string::npos);
   }
@@ -498,7 +498,9 @@ TEST_F(CommandLine, DependencyRuleListsEveryFileIncluded) {
          {"nested/c.inc", "        NOP\n"}});
   ProcessResult result = Run({"--deps", "prog.d", "-I", "inc", "prog.asm"});
   EXPECT_EQ(result.Status, 0);
-  EXPECT_EQ(Folder.Read("prog.d"), "prog.lst prog.hex: prog.asm \\\n  a.inc \\\n  nested/c.inc \\\n  inc/b.inc\n");
+  EXPECT_EQ(Folder.Read("prog.d"),
+            "prog.lst prog.hex: prog.asm \\\n  a.inc \\\n  nested/c.inc \\\n  inc/b.inc\n"
+            "\na.inc:\n\nnested/c.inc:\n\ninc/b.inc:\n");
   EXPECT_NE(result.StandardOutput.find("hex file: prog.hex\n"), std::string::npos) << "--deps keeps the summary";
 }
 
@@ -506,7 +508,7 @@ TEST_F(CommandLine, DependencyRuleIsWrittenAfterErrorsButNotAfterAFailure) {
   Write({{"prog.asm", "        INCLUDE \"a.inc\"\n        MOVLW 300\n"}, {"a.inc", "\n"}});
   ProcessResult withErrors = Run({"-q", "--deps", "prog.d", "prog.asm"});
   EXPECT_EQ(withErrors.Status, 1);
-  EXPECT_EQ(Folder.Read("prog.d"), "prog.lst prog.hex: prog.asm \\\n  a.inc\n");
+  EXPECT_EQ(Folder.Read("prog.d"), "prog.lst prog.hex: prog.asm \\\n  a.inc\n\na.inc:\n");
 
   Write({{"other.asm", "        INCLUDE \"missing.inc\"\n"}});
   ProcessResult failed = Run({"-q", "--deps", "other.d", "other.asm"});
@@ -519,7 +521,8 @@ TEST_F(CommandLine, DependencyRuleOnStandardOutputEscapesBlanks) {
   ProcessResult result = Run({"-M", "my src/prog.asm"});
   EXPECT_EQ(result.Status, 0);
   // With -M standard output holds the rule alone, ready for make.
-  EXPECT_EQ(result.StandardOutput, "my\\ src/prog.lst my\\ src/prog.hex: my\\ src/prog.asm \\\n  my\\ src/defs.inc\n");
+  EXPECT_EQ(result.StandardOutput,
+            "my\\ src/prog.lst my\\ src/prog.hex: my\\ src/prog.asm \\\n  my\\ src/defs.inc\n\nmy\\ src/defs.inc:\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,11 @@ TEST(OutputBaseName, CutsTheExtensionWithinTheLastFiveCharacters) {
       {"x.y", "x"},
       {"prog.text1", "prog.text1"},  // no "." among the last five characters
       {".asm", ".asm"},              // the first character is never examined
+      // Nor is a "." that begins the file's name, behind any folder.
+      {"./.asm", "./.asm"},
+      {"/home/me/.asm", "/home/me/.asm"},
+      {"C:\\src\\.asm", "C:\\src\\.asm"},
+      {"src/.a.asm", "src/.a"},
       {"a.b.c", "a.b"},              // the rightmost "." wins
       {"prog", "prog"},
       {"", ""},
