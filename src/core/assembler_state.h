@@ -48,13 +48,6 @@ struct InstructionColumns {
   std::array<int32_t, InstructionRowCapacity + 1> OperandSpan{};
 };
 
-// One source file being read: its name as handed to the file system and the
-// number of the line being processed (from 1).
-struct SourcePosition {
-  std::string File;
-  int32_t Line = 0;
-};
-
 // A source file as the run first read it: a regular file must be the same
 // when it is read again; a pipe or device can be read only once, so its
 // bytes are kept for the second pass.

@@ -66,6 +66,15 @@ class FileAccess {
  public:
   virtual ~FileAccess() = default;
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path) = 0;
+  // The path under which the file that an INCLUDE line names is opened.
+  // includingFile: the file that holds the INCLUDE line, as it was opened.
+  // Plain file access takes the name as written (relative to the current
+  // folder); a front end may search folders. Throws IoFailure when the
+  // name is found nowhere.
+  virtual std::string Locate(const std::string& name, const std::string& includingFile) {
+    (void)includingFile;
+    return name;
+  }
   // Starts writing a file that is to replace the one at path (see OutputFile).
   virtual std::unique_ptr<OutputFile> Create(const std::string& path) = 0;
   // True when both names lead to the same existing file (or are equal).

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "core/window_operations.h"
 
 namespace korvix {
 
@@ -16,7 +19,11 @@ class IoFailure : public std::runtime_error {
 // other failure, but the listing is kept: it shows where the run stopped.
 class IncludeReadFailure : public IoFailure {
  public:
-  using IoFailure::IoFailure;
+  // includeLine: the INCLUDE line that asked for the file, and the files
+  // open there (outermost first, the file holding the line last).
+  IncludeReadFailure(const std::string& text, std::vector<SourcePosition> includeLine)
+      : IoFailure(text), IncludeLine(std::move(includeLine)) {}
+  std::vector<SourcePosition> IncludeLine;
 };
 
 // «cannot open "defs.inc": No such file or directory»

@@ -18,6 +18,13 @@ inline constexpr size_t LabelCount = 6;
 
 enum class Severity { Error, Warning };
 
+// One source file being read: its name as handed to the file system and the
+// number of the line being processed (from 1).
+struct SourcePosition {
+  std::string File;
+  int32_t Line = 0;
+};
+
 // One diagnostic as the listing shows it, with where it stands in the source.
 struct Diagnostic {
   Severity Kind = Severity::Error;

@@ -168,7 +168,7 @@ void AssembleFile(AssemblerState& state, const std::vector<CompanionOutput>& com
   state.Window->SetLabelText(Label::Status, "pass 1");
   try {
     // A source that cannot be opened ends the run before any file is made.
-    std::unique_ptr<InputFile> sourceFile = OpenSource(state, source, false);
+    std::unique_ptr<InputFile> sourceFile = OpenSource(state, source, nullptr);
     state.ListFile = state.Files->Create(state.ListFileName);
     const bool hexWritten = RunPasses(state, source, std::move(sourceFile), baseName);
     state.ListFile->Finish(Durability::Cached);

@@ -106,27 +106,29 @@ class ByteOrderMarkSkipper : public InputFile {
   size_t heldUsed_ = 0;
 };
 
-// Runs an operation of the file system on a source file; for an INCLUDE
-// file its failures become IncludeReadFailure.
+// Runs an operation of the file system on a source file. For an INCLUDE
+// file (includeLine: the INCLUDE line that asked for it) its failures
+// become IncludeReadFailure.
 template <typename Operation>
-auto OnSourceFile(bool included, Operation operation) {
-  if (!included) return operation();
+auto OnSourceFile(const std::vector<SourcePosition>* includeLine, Operation operation) {
+  if (includeLine == nullptr) return operation();
   try {
     return operation();
   } catch (const IncludeReadFailure&) {
     throw;
   } catch (const IoFailure& failure) {
-    throw IncludeReadFailure(failure.what());
+    throw IncludeReadFailure(failure.what(), *includeLine);
   }
 }
 
 // Reads a file that is not regular to its end, within the bound.
-void ReadWhole(InputFile& file, const std::string& path, bool included, std::string& bytes) {
+void ReadWhole(InputFile& file, const std::string& path, const std::vector<SourcePosition>* includeLine,
+               std::string& bytes) {
   constexpr size_t Block = size_t{1} << 16;
   for (;;) {
     const size_t used = bytes.size();
     bytes.resize(used + Block);
-    const size_t got = OnSourceFile(included, [&] { return file.Read(bytes.data() + used, Block); });
+    const size_t got = OnSourceFile(includeLine, [&] { return file.Read(bytes.data() + used, Block); });
     bytes.resize(used + got);
     if (got == 0) return;
     if (bytes.size() > MaxUnseekableSourceSize) {
@@ -170,12 +172,13 @@ void ProcessLine(AssemblerState& state, std::string_view line) {
 
 }  // namespace
 
-std::unique_ptr<InputFile> OpenSource(AssemblerState& state, const std::string& path, bool included) {
+std::unique_ptr<InputFile> OpenSource(AssemblerState& state, const std::string& path,
+                                      const std::vector<SourcePosition>* includeLine) {
   auto seen = state.SourcesSeen.find(path);
   if (seen != state.SourcesSeen.end() && !seen->second.Identity.Regular) {
     return std::make_unique<SnapshotInputFile>(seen->second);
   }
-  std::unique_ptr<InputFile> file = OnSourceFile(included, [&] { return state.Files->OpenForReading(path); });
+  std::unique_ptr<InputFile> file = OnSourceFile(includeLine, [&] { return state.Files->OpenForReading(path); });
   const FileIdentity identity = file->Identity();
   if (seen != state.SourcesSeen.end()) {
     // Both passes must read one program: an editor that saves the file
@@ -186,18 +189,16 @@ std::unique_ptr<InputFile> OpenSource(AssemblerState& state, const std::string& 
   SourceSnapshot& snapshot = state.SourcesSeen[path];
   snapshot.Identity = identity;
   if (identity.Regular) return file;
-  ReadWhole(*file, path, included, snapshot.Bytes);
-  OnSourceFile(included, [&] { file->Close(); });
+  ReadWhole(*file, path, includeLine, snapshot.Bytes);
+  OnSourceFile(includeLine, [&] { file->Close(); });
   return std::make_unique<SnapshotInputFile>(snapshot);
 }
 
-void AssembleSource(AssemblerState& state, const std::string& path) {
-  const bool included = !state.SourceStack.empty();
-  AssembleSource(state, path, OpenSource(state, path, included));
-}
+namespace {
 
-void AssembleSource(AssemblerState& state, const std::string& path, std::unique_ptr<InputFile> file) {
-  const bool included = !state.SourceStack.empty();
+// Carries every line of the open file through the assembler.
+void ReadSource(AssemblerState& state, const std::string& path, std::unique_ptr<InputFile> file,
+                const std::vector<SourcePosition>* includeLine) {
   // ProcessLine stops an INCLUDE at MaxIncludeDepth open files, so the
   // depth always has its buffer.
   ByteOrderMarkSkipper text(*file);
@@ -205,13 +206,30 @@ void AssembleSource(AssemblerState& state, const std::string& path, std::unique_
   SourceLevel level(state, path);
   try {
     std::string_view line;
-    while (OnSourceFile(included, [&] { return lines.Next(line); })) ProcessLine(state, line);
+    while (OnSourceFile(includeLine, [&] { return lines.Next(line); })) ProcessLine(state, line);
   } catch (const SourceLineTooLong&) {
     const std::string number = std::to_string(state.SourceStack.back().Line + 1);
     const std::string bound = std::to_string(SourceLineReader::DefaultMaxLineLength >> 20);
     throw MakeIoFailure("cannot read", path, "line " + number + " is longer than " + bound + " MiB");
   }
-  OnSourceFile(included, [&] { file->Close(); });
+  OnSourceFile(includeLine, [&] { file->Close(); });
+}
+
+}  // namespace
+
+void AssembleSource(AssemblerState& state, const std::string& path) {
+  if (state.SourceStack.empty()) return AssembleSource(state, path, OpenSource(state, path, nullptr));
+  // An INCLUDE: the name is looked for where the front end searches, and
+  // the file is known by the path it was found under from here on.
+  const std::vector<SourcePosition> includeLine = state.SourceStack;
+  const std::string found =
+      OnSourceFile(&includeLine, [&] { return state.Files->Locate(path, includeLine.back().File); });
+  std::unique_ptr<InputFile> file = OpenSource(state, found, &includeLine);
+  ReadSource(state, found, std::move(file), &includeLine);
+}
+
+void AssembleSource(AssemblerState& state, const std::string& path, std::unique_ptr<InputFile> file) {
+  ReadSource(state, path, std::move(file), nullptr);
 }
 
 }  // namespace korvix

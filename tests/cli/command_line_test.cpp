@@ -359,7 +359,7 @@ TEST_F(CommandLine, InputOutputFailuresEndWithStatus2) {
       {"an INCLUDE file found nowhere names the folders searched",
        {{"src/prog.asm", "        INCLUDE \"defs.inc\"\n"}},
        {"-I", "inc", "-I", "lib/", "src/prog.asm"},
-       "korvix-asm: error: cannot open \"defs.inc\": No such file or directory (searched ., src, inc, lib/)\n"},
+       "src/prog.asm:1: error: cannot open \"defs.inc\": No such file or directory (searched ., src, inc, lib/)\n"},
       {"a listing that cannot take its name",
        {{"prog.asm", "        NOP\n"}, {"prog.lst/keep", ""}},
        {"prog.asm"},
@@ -373,7 +373,7 @@ TEST_F(CommandLine, InputOutputFailuresEndWithStatus2) {
       {"an INCLUDE name that cannot be looked at",
        {{"prog.asm", "        INCLUDE \"" + std::string(300, 'a') + "\"\n"}},
        {"-I", "inc", "prog.asm"},
-       "korvix-asm: error: cannot open \"" + std::string(300, 'a') + "\": File name too long\n"},
+       "prog.asm:1: error: cannot open \"" + std::string(300, 'a') + "\": File name too long\n"},
       {"a rule file that names the source",
        {{"prog.asm", "        NOP\n"}},
        {"--deps", "./prog.asm", "prog.asm"},
@@ -402,13 +402,15 @@ TEST_F(CommandLine, InputOutputFailuresEndWithStatus2) {
 // INCLUDE search
 
 TEST_F(CommandLine, IncludeSearchOrder) {
-  // Each place holds its own defs.inc with its own VALUE; the run shows which
-  // one it read in the dependency rule and in the word MOVLW VALUE became.
+  // The main source includes sub/outer.inc (found beside the source), which
+  // includes defs.inc. Each place holds its own defs.inc with its own VALUE;
+  // the run shows which one it read in the dependency rule and in the word
+  // MOVLW VALUE became.
   struct Place {
     std::string Folder;  // "." for the current folder
     std::string Value;
   };
-  const std::vector<Place> places = {{".", "1"}, {"src", "2"}, {"inc1", "3"}, {"inc2", "4"}};
+  const std::vector<Place> places = {{".", "1"}, {"src/sub", "5"}, {"src", "2"}, {"inc1", "3"}, {"inc2", "4"}};
   struct Case {
     size_t FirstPlace;  // places from this one on hold a defs.inc
     std::string Found;
@@ -416,31 +418,67 @@ TEST_F(CommandLine, IncludeSearchOrder) {
   };
   const std::vector<Case> cases = {
       {0, "defs.inc", "0C01"},
-      {1, "src/defs.inc", "0C02"},
-      {2, "inc1/defs.inc", "0C03"},
-      {3, "inc2/defs.inc", "0C04"},
+      {1, "src/sub/defs.inc", "0C05"},
+      {2, "src/defs.inc", "0C02"},
+      {3, "inc1/defs.inc", "0C03"},
+      {4, "inc2/defs.inc", "0C04"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Found);
     TemporaryFolder folder;
-    folder.Write("src/prog.asm", "        INCLUDE \"defs.inc\"\n        MOVLW VALUE\n");
+    folder.Write("src/prog.asm", "        INCLUDE \"sub/outer.inc\"\n        MOVLW VALUE\n");
+    folder.Write("src/sub/outer.inc", "        INCLUDE \"defs.inc\"\n");
     for (size_t i = c.FirstPlace; i < places.size(); ++i) {
       folder.Write(places[i].Folder + "/defs.inc", "VALUE   EQU " + places[i].Value + "\n");
     }
     ProcessResult result = RunIn(folder, {"-M", "-I", "inc1", "-I", "inc2", "src/prog.asm"});
     EXPECT_EQ(result.Status, 0);
-    EXPECT_EQ(result.StandardOutput, "src/prog.lst src/prog.hex: src/prog.asm \\\n  " + c.Found + "\n\n" + c.Found + ":\n");
+    EXPECT_EQ(result.StandardOutput, "src/prog.lst src/prog.hex: src/prog.asm \\\n  src/sub/outer.inc \\\n  " +
+                                         c.Found + "\n\nsrc/sub/outer.inc:\n\n" + c.Found + ":\n");
     EXPECT_NE(folder.Read("src/prog.lst").find("0000:" + c.Word + "              MOVLW VALUE\r\n"),
               std::string::npos);
   }
 }
 
-TEST_F(CommandLine, DiagnosticsNameAnIncludedFileAsWritten) {
+// A file found nowhere is reported at the INCLUDE line that names it, with
+// each folder searched once, in order; an absolute name is not searched.
+TEST_F(CommandLine, AMissingIncludeFileIsReportedAtItsIncludeLine) {
+  struct Case {
+    const char* Name;
+    std::vector<SourceFile> Files;
+    std::vector<std::string> Arguments;
+    std::string ExpectedError;
+  };
+  const std::vector<Case> cases = {
+      {"nested, searched everywhere",
+       {{"src/prog.asm", "        NOP\n        INCLUDE \"sub/outer.inc\"\n"}, {"src/sub/outer.inc", "        INCLUDE \"defs.inc\"\n"}},
+       {"-I", "inc", "-I", "src", "-I", "inc", "src/prog.asm"},
+       "In file included from src/prog.asm:2:\n"
+       "src/sub/outer.inc:1: error: cannot open \"defs.inc\": No such file or directory (searched ., src/sub, src, inc)\n"},
+      {"an absolute name",
+       {{"prog.asm", "        INCLUDE \"/nonexistent/defs.inc\"\n"}},
+       {"prog.asm"},
+       "prog.asm:1: error: cannot open \"/nonexistent/defs.inc\": No such file or directory (absolute name, not "
+       "searched)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TemporaryFolder folder;
+    WriteFiles(folder, c.Files);
+    ProcessResult result = RunIn(folder, c.Arguments);
+    EXPECT_EQ(result.StandardError, c.ExpectedError);
+    EXPECT_EQ(result.Status, 2);
+  }
+}
+
+// Diagnostics name an included file by the path it was opened under, so
+// that an editor can open it when it was found through -I.
+TEST_F(CommandLine, DiagnosticsNameAnIncludedFileByThePathItWasFoundUnder) {
   Write({{"src/prog.asm", "        INCLUDE \"defs.inc\"\n"}, {"inc/defs.inc", "        MOVLW 300\n"}});
   ProcessResult result = Run({"-q", "-I", "inc", "src/prog.asm"});
   EXPECT_EQ(result.StandardError,
             "In file included from src/prog.asm:1:\n"
-            "defs.inc:1: error: parm 1 exceeds maximum value\n");
+            "inc/defs.inc:1: error: parm 1 exceeds maximum value\n");
   EXPECT_EQ(result.Status, 1);
 }
 
