@@ -136,6 +136,8 @@ int RunCommandLine(const CommandLineOptions& options, bool color, std::ostream& 
       outcome.ListFile = state->ListFileName;
       outcome.HexFile = window.LabelText(Label::HexFile);
       outcome.LineCount = state->LineCount;
+      outcome.StoppedAfterPass1 = state->PassNumber == 1 && state->ErrorCount > 0;
+      outcome.LinesReadInPass1 = state->LinesReadInPass1;
       outcome.ErrorCount = state->ErrorCount;
       outcome.WarningCount = printer.WarningsShown();
       outcome.Memory = CountMemoryUsed(*state);

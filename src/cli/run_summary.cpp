@@ -26,7 +26,12 @@ MemoryUsage CountMemoryUsed(const AssemblerState& state) {
 std::string FormatSummary(const RunOutcome& outcome) {
   std::string text;
   text += "source:   " + outcome.Source + "\n";
-  text += "lines:    " + std::to_string(outcome.LineCount) + " assembled\n";
+  if (outcome.StoppedAfterPass1) {
+    text += "lines:    " + std::to_string(outcome.LinesReadInPass1) +
+            " read; stopped after pass 1 (pass 2 finds further errors once these are fixed)\n";
+  } else {
+    text += "lines:    " + std::to_string(outcome.LineCount) + " assembled\n";
+  }
   text += "result:   " + Counted(outcome.ErrorCount, "error", "errors") + ", " +
           Counted(outcome.WarningCount, "warning", "warnings") + "\n";
   text += "listing:  " + outcome.ListFile + "\n";

@@ -26,6 +26,9 @@ struct RunOutcome {
   std::string ListFile;
   std::string HexFile;  // empty when no HEX file was written
   int32_t LineCount = 0;
+  // A run with errors in pass 1 ends there: the lines it read then.
+  bool StoppedAfterPass1 = false;
+  int32_t LinesReadInPass1 = 0;
   int32_t ErrorCount = 0;
   int32_t WarningCount = 0;
   MemoryUsage Memory;

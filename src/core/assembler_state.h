@@ -96,6 +96,7 @@ struct AssemblerState {
   // Every source file opened in this run, by the name it was opened with.
   std::map<std::string, SourceSnapshot> SourcesSeen;
   int32_t WarningCount = 0;
+  int32_t LinesReadInPass1 = 0;  // over the main file and every INCLUDE file
 
   // What the checks for silently wrong code keep over a run.
   // The files open where each IFDEF/IFNDEF level was opened, for the error

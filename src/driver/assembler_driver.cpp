@@ -57,6 +57,7 @@ void ResetAssembler(AssemblerState& state) {
   state.SourceStack.clear();
   state.SourcesSeen.clear();
   state.WarningCount = 0;
+  state.LinesReadInPass1 = 0;
   state.LabelLinesInPass1.fill(0);
   state.EquLineInPass1.fill(false);
   state.BeyondDeviceReported = false;

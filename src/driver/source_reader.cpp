@@ -156,6 +156,8 @@ void ProcessLine(AssemblerState& state, std::string_view line) {
   if (state.PassNumber == 2) {
     ++state.LineCount;
     state.Window->SetLineCount(state.LineCount);
+  } else {
+    ++state.LinesReadInPass1;
   }
   if (tooDeep) throw IncludeChainStopped{};
   if (!state.PendingInclude.empty()) {

@@ -203,6 +203,20 @@ TEST_F(CommandLine, SummaryCountsWordsPerPageAndBeyondTheDevice) {
             "  page 3: 1 of 512 words\n");
 }
 
+// Errors in pass 1 end the run there: the summary says so, rather than
+// "0 assembled". The INCLUDE file's line counts too.
+TEST_F(CommandLine, SummaryAfterPassOneErrorsSaysWhereTheRunStopped) {
+  Write({{"prog.asm", "        ORG LATER\n        INCLUDE \"a.inc\"\nLATER   NOP\n"}, {"a.inc", "        MOVLW 300\n"}});
+  ProcessResult result = Run({"prog.asm"});
+  EXPECT_EQ(result.Status, 1);
+  EXPECT_EQ(result.StandardOutput,
+            "source:   prog.asm\n"
+            "lines:    4 read; stopped after pass 1 (pass 2 finds further errors once these are fixed)\n"
+            "result:   1 error, 0 warnings\n"
+            "listing:  prog.lst\n"
+            "hex file: not written\n");
+}
+
 TEST_F(CommandLine, RunWithErrorsSaysNoHexFileWasWrittenAndKeepsTheOldOne) {
   Write({{"prog.asm", "        BANK 40\n        MOVLW 300\n"}, {"prog.hex", "old image\r\n"}});
   ProcessResult result = Run({"prog.asm"});
