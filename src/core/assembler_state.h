@@ -97,11 +97,26 @@ struct AssemblerState {
   std::map<std::string, SourceSnapshot> SourcesSeen;
   int32_t WarningCount = 0;
   int32_t LinesReadInPass1 = 0;  // over the main file and every INCLUDE file
+  // Where each word of the current line starts in it (1-based byte column),
+  // kept beside LineWords as the words move: a folded expression keeps the
+  // column of its first word. Valid only for the slots that hold a word.
+  std::array<int32_t, WordSlotCount + 1> WordColumns{};
+  std::string_view CurrentLine;  // the line being processed, as read
+  // Where each symbol was defined first in pass 1, for notes under diagnostics.
+  std::array<SourcePosition, SymbolCapacity + 1> SymbolDefinedAt{};
+  // Diagnostics of pass 1, held back until its end: a note may need what
+  // later lines define. The front end hears of them when pass 1 is over.
+  std::vector<Diagnostic> HeldDiagnostics;
+  bool HoldDiagnostics = false;
+  // Lines that start with a mnemonic followed by another mnemonic or a
+  // directive ("SUB MOVLW 1"), by upper-cased first word: the file and line.
+  std::map<std::string, SourcePosition> MnemonicLabelLines;
 
   // What the checks for silently wrong code keep over a run.
   // The files open where each IFDEF/IFNDEF level was opened, for the error
   // about a level left open at the end of pass 1.
   std::array<std::vector<SourcePosition>, ConditionLevelCount + 1> ConditionOpenedAt{};
+  std::array<int32_t, ConditionLevelCount + 1> ConditionOpenedColumn{};
   // Definition lines met per symbol slot: label lines of pass 1 (counted up
   // to 2), and whether an EQU line of pass 1, a label line or an EQU line of
   // pass 2 (so far) named the slot's symbol.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/listing_lines.h"
+#include "core/symbol_table.h"
 
 namespace korvix {
 namespace {
@@ -15,18 +16,24 @@ constexpr std::string_view WarningLead = "               WARN: ";
 constexpr std::string_view TranslatedTo = "Translated to ";
 
 void TellFrontEnd(AssemblerState& state, Severity kind, std::string_view message, std::optional<WarningGroup> group,
-                  const std::vector<SourcePosition>& where) {
+                  const std::vector<SourcePosition>& where, DiagnosticDetail&& detail) {
   Diagnostic diagnostic;
   diagnostic.Kind = kind;
   diagnostic.Message = message;
   diagnostic.Translation = state.TranslationText;
   diagnostic.Group = group;
+  diagnostic.Column = detail.Column;
+  diagnostic.Notes = std::move(detail.Notes);
   if (!where.empty()) {
     diagnostic.File = where.back().File;
     diagnostic.Line = where.back().Line;
     for (size_t level = 0; level + 1 < where.size(); ++level) {
       diagnostic.IncludedFrom.emplace_back(where[level].File, where[level].Line);
     }
+  }
+  if (state.HoldDiagnostics) {
+    state.HeldDiagnostics.push_back(std::move(diagnostic));
+    return;
   }
   state.Window->ReportDiagnostic(diagnostic);
 }
@@ -43,21 +50,49 @@ void WriteDiagnostic(AssemblerState& state, std::string_view lead, std::string_v
 
 }  // namespace
 
-void ReportError(AssemblerState& state, std::string_view message) {
-  ReportErrorAt(state, message, state.SourceStack);
+void ReportError(AssemblerState& state, std::string_view message, DiagnosticDetail detail) {
+  ReportErrorAt(state, message, state.SourceStack, std::move(detail));
 }
 
-void ReportErrorAt(AssemblerState& state, std::string_view message, const std::vector<SourcePosition>& where) {
+void ReportErrorAt(AssemblerState& state, std::string_view message, const std::vector<SourcePosition>& where,
+                   DiagnosticDetail detail) {
   ++state.ErrorCount;
   state.Window->SetLabelText(Label::ErrorCount, DecimalText(state.ErrorCount));
   WriteDiagnostic(state, ErrorLead, message);
-  TellFrontEnd(state, Severity::Error, message, std::nullopt, where);
+  TellFrontEnd(state, Severity::Error, message, std::nullopt, where, std::move(detail));
 }
 
-void ReportWarning(AssemblerState& state, std::string_view message, WarningGroup group) {
+void ReportWarning(AssemblerState& state, std::string_view message, WarningGroup group, DiagnosticDetail detail) {
   ++state.WarningCount;
   WriteDiagnostic(state, WarningLead, message);
-  TellFrontEnd(state, Severity::Warning, message, group, state.SourceStack);
+  TellFrontEnd(state, Severity::Warning, message, group, state.SourceStack, std::move(detail));
+}
+
+int32_t SlotColumn(const AssemblerState& state, int slot) {
+  if (slot < 1 || slot > WordSlotCount || state.LineWords[slot].empty()) return 0;
+  return state.WordColumns[slot];
+}
+
+DiagnosticDetail AtSlot(const AssemblerState& state, int slot) { return DiagnosticDetail{SlotColumn(state, slot), {}}; }
+
+void ReleaseHeldDiagnostics(AssemblerState& state) {
+  state.HoldDiagnostics = false;
+  std::vector<Diagnostic> held = std::move(state.HeldDiagnostics);
+  state.HeldDiagnostics.clear();
+  constexpr std::string_view Unrecognized = "unrecognized word:";
+  for (Diagnostic& diagnostic : held) {
+    if (diagnostic.Message.starts_with(Unrecognized)) {
+      // Known at the end of pass 1, not on the line: a later definition.
+      const std::string_view name = std::string_view(diagnostic.Message).substr(Unrecognized.size());
+      const SymbolSearch search = SearchSymbolTable(state, name);
+      if (search.End == SymbolSearchEnd::AtName && !state.SymbolDefinedAt[search.Slot].File.empty()) {
+        const SourcePosition& at = state.SymbolDefinedAt[search.Slot];
+        diagnostic.Notes.push_back(std::string(name) + " is defined further down, at " + at.File + ":" +
+                                   std::to_string(at.Line) + "; an expression can only use symbols defined above it");
+      }
+    }
+    state.Window->ReportDiagnostic(diagnostic);
+  }
 }
 
 void NoteTranslation(AssemblerState& state) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -7,14 +8,32 @@
 
 namespace korvix {
 
+// What a front end is told beyond the listing's line: the column of the word
+// concerned (1-based, 0 for none) and notes that explain the message.
+struct DiagnosticDetail {
+  int32_t Column = 0;
+  std::vector<std::string> Notes;
+};
+
 // Counts an error, shows the count and lists it (after its translation).
-void ReportError(AssemblerState& state, std::string_view message);
+void ReportError(AssemblerState& state, std::string_view message, DiagnosticDetail detail = {});
 // The same, for front ends placed at another line than the current one:
 // where, the files open there, outermost first (SourceStack as it was).
-void ReportErrorAt(AssemblerState& state, std::string_view message, const std::vector<SourcePosition>& where);
+void ReportErrorAt(AssemblerState& state, std::string_view message, const std::vector<SourcePosition>& where,
+                   DiagnosticDetail detail = {});
 // Lists a warning (after its translation) and counts it in WarningCount.
-void ReportWarning(AssemblerState& state, std::string_view message, WarningGroup group);
+void ReportWarning(AssemblerState& state, std::string_view message, WarningGroup group, DiagnosticDetail detail = {});
 // Records the native form of a translated statement for its diagnostics.
 void NoteTranslation(AssemblerState& state);
+
+// The column of the word in the slot, 0 for an empty slot.
+int32_t SlotColumn(const AssemblerState& state, int slot);
+// A detail that names the word in the slot.
+DiagnosticDetail AtSlot(const AssemblerState& state, int slot);
+
+// The diagnostics of pass 1 are held back until it is over (HoldDiagnostics),
+// so that their notes can name what later lines define; this hands them to
+// the front end and holds no more.
+void ReleaseHeldDiagnostics(AssemblerState& state);
 
 }  // namespace korvix

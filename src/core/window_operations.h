@@ -35,6 +35,8 @@ struct Diagnostic {
   // The INCLUDE lines that lead to File, outermost first: file and line of each.
   std::vector<std::pair<std::string, int>> IncludedFrom;
   std::optional<WarningGroup> Group;  // every warning has one, no error has
+  int Column = 0;                     // of the word concerned, from 1; 0 for none
+  std::vector<std::string> Notes;     // what explains the message, most likely cause first
 };
 
 // What the core needs from a front end: the window or the command line.

@@ -58,6 +58,10 @@ void ResetAssembler(AssemblerState& state) {
   state.SourcesSeen.clear();
   state.WarningCount = 0;
   state.LinesReadInPass1 = 0;
+  for (SourcePosition& at : state.SymbolDefinedAt) at.File.clear();
+  state.HeldDiagnostics.clear();
+  state.HoldDiagnostics = false;
+  state.MnemonicLabelLines.clear();
   state.LabelLinesInPass1.fill(0);
   state.EquLineInPass1.fill(false);
   state.BeyondDeviceReported = false;
@@ -96,13 +100,16 @@ bool RunPasses(AssemblerState& state, const std::string& source, std::unique_ptr
   state.ListingOn = true;
   WriteListingLine(state, "Pass 1: compute label locations");
   state.PassNumber = 1;
+  state.HoldDiagnostics = true;
   DefinePredefinedSymbols(state);
   AssembleSource(state, source, std::move(sourceFile));
   // A level left open would skip the rest of the program in pass 2.
   if (state.ConditionDepth > 0) {
     state.TranslationText.clear();
-    ReportErrorAt(state, "IFDEF/IFNDEF without matching ENDIF", state.ConditionOpenedAt[state.ConditionDepth]);
+    ReportErrorAt(state, "IFDEF/IFNDEF without matching ENDIF", state.ConditionOpenedAt[state.ConditionDepth],
+                  DiagnosticDetail{state.ConditionOpenedColumn[state.ConditionDepth], {}});
   }
+  ReleaseHeldDiagnostics(state);
   if (state.ErrorCount == 0) {
     WriteListingLine(state, "Pass 2: assemble opcodes");
     state.Window->SetLabelText(Label::Status, "pass 2");
@@ -146,8 +153,10 @@ void KeepListingSoFar(AssemblerState& state) {
   }
 }
 
-// Drops what the run still holds; files not committed are removed.
+// Drops what the run still holds; files not committed are removed. The
+// front end hears of every diagnostic, also when a failure ended pass 1.
 void ReleaseRun(AssemblerState& state) {
+  ReleaseHeldDiagnostics(state);
   state.ListFile.reset();
   state.HexFile.reset();
   state.SourceStack.clear();

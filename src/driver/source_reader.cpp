@@ -139,6 +139,7 @@ void ReadWhole(InputFile& file, const std::string& path, const std::vector<Sourc
 }
 
 void ProcessLine(AssemblerState& state, std::string_view line) {
+  state.CurrentLine = line;
   ++state.SourceStack.back().Line;
   ClearListingPrefix(state);
   SplitLine(state, line, InSkippedRegion(state) ? SkippedLineWordLimit(line) : WordSlotCount);

@@ -22,7 +22,10 @@ void CompactWords(AssemblerState& state) {
   for (int slot = 1; slot <= state.WordSlotsInUse; ++slot) {
     if (state.LineWords[slot].empty()) continue;
     ++filled;
-    if (filled != slot) std::swap(state.LineWords[filled], state.LineWords[slot]);
+    if (filled != slot) {
+      std::swap(state.LineWords[filled], state.LineWords[slot]);
+      state.WordColumns[filled] = state.WordColumns[slot];
+    }
   }
 }
 
@@ -57,6 +60,8 @@ bool Sweep(AssemblerState& state) {
     } else {
       continue;
     }
+    // The result stands for the whole expression, which begins at its left word.
+    state.WordColumns[k + 2] = state.WordColumns[k];
     left.clear();
     middle.clear();
     changed = true;

@@ -159,6 +159,7 @@ bool SplitMaskedLine(AssemblerState& state, std::string_view line, int wordLimit
     const auto start = static_cast<size_t>(__builtin_ctzll(words));
     const auto length = static_cast<size_t>(__builtin_ctzll(~(words >> start)));
     state.LineWords[slot].append(line.data() + start, length);
+    state.WordColumns[slot] = static_cast<int32_t>(start + 1);
     ++slot;
     // end < 64, so the shift stays within the word.
     words &= ~((uint64_t{1} << (start + length)) - 1);
@@ -192,12 +193,14 @@ void SplitLine(AssemblerState& state, std::string_view line, int wordLimit) {
       // The separators after the first one of a run change nothing.
       i = SeparatorRunEnd(line, i + 1);
     } else if (IsQuoteCharacter(c)) {
+      if (!wordStarted) state.WordColumns[slot] = static_cast<int32_t>(i + 1);
       wordStarted = true;
       i = AppendQuotedStretch(word, line, i);
       // A line that ends inside a quoted stretch keeps its unfinished word.
       if (i == std::string_view::npos) break;
     } else {
       const size_t start = i;
+      if (!wordStarted) state.WordColumns[slot] = static_cast<int32_t>(start + 1);
       i = WordEnd(line, i);
       word.append(line.data() + start, i - start);
       wordStarted = true;

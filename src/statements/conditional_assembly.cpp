@@ -10,17 +10,18 @@ namespace korvix {
 
 void OpenConditionLevel(AssemblerState& state, bool assembleWhenDefined) {
   if (++state.ConditionDepth > ConditionLevelCount) {
-    ReportError(state, "too many nested IFDEF/IFNDEF levels");
+    ReportError(state, "too many nested IFDEF/IFNDEF levels", AtSlot(state, 1));
     state.ConditionDepth = ConditionLevelCount;
   }
   state.ConditionOpenedAt[state.ConditionDepth] = state.SourceStack;
+  state.ConditionOpenedColumn[state.ConditionDepth] = SlotColumn(state, 1);
   const bool defined = IsDefined(state, state.LineWords[2]);
   state.ConditionFlags[state.ConditionDepth] = defined == assembleWhenDefined;
 }
 
 void InvertConditionLevel(AssemblerState& state) {
   if (state.ConditionDepth < 1) {
-    ReportError(state, "ELSE without matching IFDEF/IFNDEF");
+    ReportError(state, "ELSE without matching IFDEF/IFNDEF", AtSlot(state, 1));
     return;
   }
   bool& flag = state.ConditionFlags[state.ConditionDepth];
@@ -29,7 +30,7 @@ void InvertConditionLevel(AssemblerState& state) {
 
 void CloseConditionLevel(AssemblerState& state) {
   if (state.ConditionDepth < 1) {
-    ReportError(state, "ENDIF without matching IFDEF/IFNDEF");
+    ReportError(state, "ENDIF without matching IFDEF/IFNDEF", AtSlot(state, 1));
     return;
   }
   state.ConditionFlags[state.ConditionDepth] = true;

@@ -5,6 +5,7 @@
 #include "core/diagnostics.h"
 #include "core/listing_lines.h"
 #include "lexer/word_evaluation.h"
+#include "statements/diagnostic_notes.h"
 
 namespace korvix {
 namespace {
@@ -69,7 +70,7 @@ void CheckSkipOverSelection(AssemblerState& state, int32_t row, int32_t address)
   if (selection && follows && state.LastEncodedSkips) {
     const bool page = mnemonic == "PAGE";
     ReportWarning(state, page ? "skip instruction covers only this PAGE" : "skip instruction covers only this BANK",
-                  page ? WarningGroup::Page : WarningGroup::Bank);
+                  page ? WarningGroup::Page : WarningGroup::Bank, AtSlot(state, 1));
   }
   state.LastEncodedAddress = address;
   state.LastEncodedSkips = IsSkip(mnemonic);
@@ -96,7 +97,7 @@ void CheckJumpTable(AssemblerState& state, int32_t row, int32_t address, int32_t
   if (!state.JumpTableReported && address % PageWordCount >= PageWordCount / 2) {
     state.JumpTableReported = true;
     ReportWarning(state, "table entry beyond the first 256 words of its page:" + FormatHexWord(address),
-                  WarningGroup::Table);
+                  WarningGroup::Table, AtSlot(state, 1));
   }
   ++state.JumpTableNextAddress;
 }
@@ -122,10 +123,11 @@ void CheckPageSelection(AssemblerState& state, int32_t address, int32_t target) 
   if (pageBefore) {
     if (state.LastEncodedPage != targetPage) {
       ReportWarning(state, "PAGE selects another page than the jump target:" + FormatHexWord(target),
-                    WarningGroup::Page);
+                    WarningGroup::Page, AtSlot(state, 1));
     }
   } else if (address >= 0 && targetPage != address / PageWordCount) {
-    ReportWarning(state, "jump to another page without PAGE:" + FormatHexWord(target), WarningGroup::Page);
+    ReportWarning(state, "jump to another page without PAGE:" + FormatHexWord(target), WarningGroup::Page,
+                  AtSlot(state, 1));
   }
 }
 
@@ -140,17 +142,18 @@ int32_t BuildWord(int32_t baseCode, int32_t operand1, int32_t operand2) {
 
 void EncodeInstruction(AssemblerState& state, int32_t code) {
   if (code < 1 || code > state.InstructionCount) {
-    ReportError(state, "Expected OpCode as first or second word");
+    ReportError(state, "Expected OpCode as first or second word",
+                DiagnosticDetail{FirstWordOfLine(state.CurrentLine).Column, MissingOpCodeNotes(state)});
     return;
   }
   const InstructionColumns& table = state.InstructionTable;
   const int32_t count = OperandCount(state);
   if (count < table.MinOperands[code]) {
-    ReportError(state, "too few parameters");
+    ReportError(state, "too few parameters", AtSlot(state, 1));
     return;
   }
   if (count > table.MaxOperands[code]) {
-    ReportError(state, "too many parameters");
+    ReportError(state, "too many parameters", AtSlot(state, 1));
     return;
   }
 
@@ -159,12 +162,16 @@ void EncodeInstruction(AssemblerState& state, int32_t code) {
   int32_t operand1 = word1.empty() ? 0 : EvaluateWord(state, word1);
   const int32_t operand2 = word2.empty() ? table.Operand2Default[code] : EvaluateWord(state, word2);
   const bool anyPageJump = TakesAnyPage(state, code, operand1);
-  if (operand1 > (anyPageJump ? PagedJumpLimit : table.Operand1Limit[code])) {
-    ReportError(state, "parm 1 exceeds maximum value");
+  const int32_t limit1 = anyPageJump ? PagedJumpLimit : table.Operand1Limit[code];
+  if (operand1 > limit1) {
+    ReportError(state, "parm 1 exceeds maximum value",
+                DiagnosticDetail{SlotColumn(state, 2), OperandOverLimitNotes(state, code, 1, word1, operand1, limit1)});
     return;
   }
   if (operand2 > table.Operand2Limit[code]) {
-    ReportError(state, "parm 2 exceeds maximum value");
+    ReportError(state, "parm 2 exceeds maximum value",
+                DiagnosticDetail{SlotColumn(state, 3),
+                                 OperandOverLimitNotes(state, code, 2, word2, operand2, table.Operand2Limit[code])});
     return;
   }
 
@@ -173,7 +180,7 @@ void EncodeInstruction(AssemblerState& state, int32_t code) {
     // CALL pushes the return address and clears bit 8 of the program
     // counter: a subroutine starts in the lower half of its page.
     if (table.Mnemonic[code] == "CALL" && operand1 % PageWordCount >= PageWordCount / 2) {
-      ReportError(state, "CALL target in the upper half of its page");
+      ReportError(state, "CALL target in the upper half of its page", AtSlot(state, 2));
       return;
     }
     CheckPageSelection(state, address, operand1);
@@ -198,12 +205,13 @@ bool PlaceWord(AssemblerState& state, int32_t word) {
     return false;
   }
   if (state.MemoryUsed[address]) {
-    ReportWarning(state, "address already holds a word:" + FormatHexWord(address), WarningGroup::Overlap);
+    ReportWarning(state, "address already holds a word:" + FormatHexWord(address), WarningGroup::Overlap,
+                  AtSlot(state, 1));
   }
   if (address >= DeviceWordCount && !state.BeyondDeviceReported) {
     state.BeyondDeviceReported = true;
     ReportWarning(state, "address beyond the 2048 words of current devices:" + FormatHexWord(address),
-                  WarningGroup::Device);
+                  WarningGroup::Device, AtSlot(state, 1));
   }
   state.ProgramMemory[address] = word;
   state.MemoryUsed[address] = true;

@@ -22,9 +22,9 @@ bool IsOperatorWord(const std::string& word) { return word == "&" || word == "|"
 
 void RequestInclude(AssemblerState& state) {
   if (state.LineWords[2].empty()) {
-    ReportError(state, "expected filename after include");
+    ReportError(state, "expected filename after include", AtSlot(state, 1));
   } else if (!state.LineWords[3].empty()) {
-    ReportError(state, "too many parms for INCLUDE directive");
+    ReportError(state, "too many parms for INCLUDE directive", AtSlot(state, 1));
   } else {
     state.PendingInclude = state.LineWords[2];
   }
@@ -63,7 +63,9 @@ void DefineEquate(AssemblerState& state) {
   }
   // EQU after EQU gives a name a new value, as the language allows; after a
   // label it moves the label.
-  if (state.LabelLineInPass2[slot]) ReportWarning(state, "label defined more than once:" + state.LineWords[1], WarningGroup::Label);
+  if (state.LabelLineInPass2[slot]) {
+    ReportWarning(state, "label defined more than once:" + state.LineWords[1], WarningGroup::Label, AtSlot(state, 1));
+  }
   state.EquLineInPass2[slot] = true;
 }
 
@@ -81,23 +83,23 @@ void CheckLabel(AssemblerState& state) {
   if (search.End == SymbolSearchEnd::AtName) {
     const int32_t slot = search.Slot;
     if (state.LabelLineInPass2[slot] || state.EquLineInPass2[slot]) {
-      ReportWarning(state, "label defined more than once:" + name, WarningGroup::Label);
+      ReportWarning(state, "label defined more than once:" + name, WarningGroup::Label, AtSlot(state, 1));
     }
     state.LabelLineInPass2[slot] = true;
     // A region that pass 1 skipped and pass 2 assembles (an IFDEF of a name
     // defined further down) moves every label after it.
     const bool definedOnceInPass1 = state.LabelLinesInPass1[slot] == 1 && !state.EquLineInPass1[slot];
     if (definedOnceInPass1 && state.ErrorCount == 0 && state.SymbolValues[slot] != state.LocationCounter) {
-      ReportWarning(state, "label address differs between passes:" + name, WarningGroup::Label);
+      ReportWarning(state, "label address differs between passes:" + name, WarningGroup::Label, AtSlot(state, 1));
     }
   }
   if (EqualsUpperCased(name, "END") && state.LineWords[2].empty()) {
-    ReportWarning(state, "END is not a directive: this line defines a label", WarningGroup::Label);
+    ReportWarning(state, "END is not a directive: this line defines a label", WarningGroup::Label, AtSlot(state, 1));
   }
 }
 
 void SetOrigin(AssemblerState& state) {
-  if (!state.LineWords[3].empty()) ReportError(state, "too many operands for ORG directive");
+  if (!state.LineWords[3].empty()) ReportError(state, "too many operands for ORG directive", AtSlot(state, 1));
   state.LocationCounter = EvaluateWord(state, state.LineWords[2]);
 }
 
@@ -106,7 +108,7 @@ int32_t NextAddress(int32_t address) { return static_cast<int32_t>(static_cast<u
 // MEM places its value as it is, even one wider than an instruction word.
 void PlaceMemoryWord(AssemblerState& state) {
   if (state.PassNumber == 2) {
-    if (!state.LineWords[3].empty()) ReportError(state, "too many operands for MEM directive");
+    if (!state.LineWords[3].empty()) ReportError(state, "too many operands for MEM directive", AtSlot(state, 1));
     if (PlaceWord(state, EvaluateWord(state, state.LineWords[2]))) EndJumpTableAt(state, state.LocationCounter);
   }
   state.LocationCounter = NextAddress(state.LocationCounter);
@@ -122,6 +124,10 @@ void DropLabel(AssemblerState& state) {
   words[3] = std::move(words[4]);
   words[4].clear();
   words[5].clear();
+  auto& columns = state.WordColumns;
+  columns[1] = columns[2];
+  columns[2] = columns[3];
+  columns[3] = columns[4];
 }
 
 void ProcessInstructionStatement(AssemblerState& state) {
@@ -167,7 +173,7 @@ void ProcessStatement(AssemblerState& state) {
   if (InSkippedRegion(state)) return;
   // A tab is a word character: "<tab>RET" is a label, and the RET is lost.
   if (state.PassNumber == 2 && words[1].find('\t') != std::string::npos) {
-    ReportWarning(state, "tab inside a word: indent with blanks", WarningGroup::Tab);
+    ReportWarning(state, "tab inside a word: indent with blanks", WarningGroup::Tab, AtSlot(state, 1));
   }
 
   if (EqualsUpperCased(words[1], "INCLUDE")) return RequestInclude(state);

@@ -1,0 +1,136 @@
+#include "statements/diagnostic_notes.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/ascii_text.h"
+#include "core/listing_lines.h"
+#include "statements/instruction_table.h"
+
+namespace korvix {
+namespace {
+
+bool IsWordSeparator(char c) { return c == ' ' || c == ',' || c == '.' || c == ';'; }
+
+// The word that starts at or after from, as the splitter sees its bounds
+// (a quoted stretch may hold separators).
+LineWord WordFrom(std::string_view line, size_t from) {
+  size_t start = from;
+  while (start < line.size() && IsWordSeparator(line[start]) && line[start] != ';') ++start;
+  if (start >= line.size() || line[start] == ';') return {};
+  size_t end = start;
+  char quote = 0;
+  while (end < line.size()) {
+    const char c = line[end];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"' || c == '\\') {
+      quote = c;
+    } else if (IsWordSeparator(c)) {
+      break;
+    }
+    ++end;
+  }
+  return {line.substr(start, end - start), static_cast<int32_t>(start + 1)};
+}
+
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+bool IsName(std::string_view word) { return !word.empty() && !(word[0] >= '0' && word[0] <= '9') && word[0] != '\''; }
+
+// What kind of value an operand is, for "V is above L, the largest ...".
+std::string_view OperandKind(const AssemblerState& state, int32_t row, int operand) {
+  const InstructionColumns& table = state.InstructionTable;
+  const std::string_view mnemonic = table.Mnemonic[row];
+  if (operand == 2) return table.Operand2Limit[row] == 7 ? "bit number" : "destination (0 or 1)";
+  if (mnemonic == "GOTO" || mnemonic == "CALL") return "address";
+  if (mnemonic == "BANK" || mnemonic == "PAGE" || mnemonic == "TRIS" || mnemonic == "MODE") return "operand";
+  return table.OperandSpan[row] == 32 ? "register number" : "literal";
+}
+
+}  // namespace
+
+LineWord FirstWordOfLine(std::string_view line) { return WordFrom(line, 0); }
+
+LineWord SecondWordOfLine(std::string_view line) {
+  const LineWord first = WordFrom(line, 0);
+  if (first.Text.empty()) return {};
+  return WordFrom(line, static_cast<size_t>(first.Column - 1) + first.Text.size());
+}
+
+std::string ClosestMnemonic(const AssemblerState& state, std::string_view word) {
+  if (word.empty() || word.size() > 12) return {};
+  const std::string upper = UpperCase(word);
+  std::string best;
+  size_t bestDistance = 3;  // a slip is at most two characters
+  const auto consider = [&](std::string_view name) {
+    const size_t distance = EditDistance(upper, name);
+    if (distance < bestDistance && distance < upper.size()) {
+      bestDistance = distance;
+      best = name;
+    }
+  };
+  for (int row = 1; row <= state.InstructionCount; ++row) consider(state.InstructionTable.Mnemonic[row]);
+  for (std::string_view name : AlternativeMnemonics) consider(name);
+  return bestDistance == 0 ? std::string() : best;
+}
+
+std::vector<std::string> MissingOpCodeNotes(const AssemblerState& state) {
+  const LineWord first = FirstWordOfLine(state.CurrentLine);
+  if (first.Text.find('\t') != std::string_view::npos) {
+    return {"the line starts with a tab, which is part of the word " + Quoted(first.Text) + "; indent with blanks"};
+  }
+  for (const LineWord& word : {first, SecondWordOfLine(state.CurrentLine)}) {
+    if (word.Text.empty() || FindMnemonic(state, word.Text) != 0 || IsDirective(word.Text)) continue;
+    const std::string closest = ClosestMnemonic(state, word.Text);
+    if (!closest.empty()) return {Quoted(word.Text) + " is not a mnemonic; did you mean " + closest + "?"};
+  }
+  return {};
+}
+
+std::vector<std::string> OperandOverLimitNotes(const AssemblerState& state, int32_t row, int operand,
+                                               std::string_view word, int32_t value, int32_t limit) {
+  const std::string_view mnemonic = state.InstructionTable.Mnemonic[row];
+  const std::string address = FormatHexWord(value);
+  const std::string page = std::to_string(value / 512);
+  if (operand == 1 && mnemonic == "CALL" && value % 512 >= 256) {
+    return {"CALL reaches only the first 256 words of a page; " + std::string(word) + " is at " + address +
+            ", word " + std::to_string(value % 512) + " of page " + page +
+            "; move it into the first half, or call a GOTO placed there"};
+  }
+  if (operand == 1 && (mnemonic == "GOTO" || mnemonic == "CALL") && IsName(word) && !state.Settings.PageJumps) {
+    const std::string reach = mnemonic == "GOTO" ? "the 512 words of its page" : "the first 256 words of its page";
+    return {std::string(mnemonic) + " reaches " + reach + "; " + std::string(word) + " is at " + address +
+            ", on page " + page + "; see --page-jumps"};
+  }
+  return {std::to_string(value) + " is above " + std::to_string(limit) + ", the largest " +
+          std::string(OperandKind(state, row, operand))};
+}
+
+bool IsDirective(std::string_view word) {
+  static constexpr std::array<std::string_view, 10> Directives = {"IFDEF", "IFNDEF", "ELSE", "ENDIF", "INCLUDE",
+                                                                  "LIST",  "NOLIST", "EQU",  "ORG",   "MEM"};
+  return std::any_of(Directives.begin(), Directives.end(),
+                     [word](std::string_view directive) { return EqualsUpperCased(word, directive); });
+}
+
+std::string MnemonicAsLabelNote(std::string_view name) {
+  return Quoted(name) + " is a mnemonic and cannot be a label";
+}
+
+}  // namespace korvix
