@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view ErrorLead = "               ERROR: ";
 constexpr std::string_view WarningLead = "               WARN: ";
 constexpr std::string_view TranslatedTo = "Translated to ";
+constexpr size_t MaxHeldDiagnostics = 1000;
 
 void TellFrontEnd(AssemblerState& state, Severity kind, std::string_view message, std::optional<WarningGroup> group,
                   const std::vector<SourcePosition>& where, DiagnosticDetail&& detail) {
@@ -33,6 +34,9 @@ void TellFrontEnd(AssemblerState& state, Severity kind, std::string_view message
   }
   if (state.HoldDiagnostics) {
     state.HeldDiagnostics.push_back(std::move(diagnostic));
+    // A source with errors without end must not hold them all: past this
+    // many they go out at once, the later ones without such notes.
+    if (state.HeldDiagnostics.size() >= MaxHeldDiagnostics) ReleaseHeldDiagnostics(state);
     return;
   }
   state.Window->ReportDiagnostic(diagnostic);
