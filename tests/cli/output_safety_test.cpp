@@ -329,7 +329,13 @@ class FolderWatch {
 TEST(OutputSafety, AnInterruptedRunLeavesEachFileOldOrCompleteAndTheHexNeverNewerThanTheListing) {
   // A first and a last word and 200000 comment lines between them, so that
   // both passes take a while and the listing is written in many blocks.
+  // Under the sanitizers a run is some twenty times slower: a tenth of the
+  // lines makes a run of about the same length.
+#if defined(KORVIX_SANITIZED_BUILD)
+  constexpr int FillerLines = 20000;
+#else
   constexpr int FillerLines = 200000;
+#endif
   std::string source = "        MOVLW 1\n";
   std::string newListing = Passes + Listed("0000:0C01", "        MOVLW 1");
   const std::string fillerListed = Listed("", "; filler line");
@@ -380,7 +386,7 @@ TEST(OutputSafety, AnInterruptedRunLeavesEachFileOldOrCompleteAndTheHexNeverNewe
       folder.Write("prog.lst", OldListing);
       folder.Write("prog.hex", OldHex);
       FolderWatch watch(folder.Path());
-      BackgroundProcess run(Program, {"prog.asm"}, InFolder(folder));
+      BackgroundProcess run(Program, {"-q", "prog.asm"}, InFolder(folder));
       watch.WaitFor(moment.Marker, run);
       run.Signal(signalNumber);
       const ProcessResult result = run.Wait();
@@ -392,13 +398,15 @@ TEST(OutputSafety, AnInterruptedRunLeavesEachFileOldOrCompleteAndTheHexNeverNewe
       EXPECT_TRUE(listing == "old" || listing == "new") << "listing: " << listing;
       EXPECT_TRUE(hex == "old" || hex == "new") << "HEX file: " << hex;
       EXPECT_FALSE(listing == "old" && hex == "new") << "a new HEX file beside the old listing";
+      // A run without -q prints its summary last, and a signal may still
+      // come after that, on the way out: with -q nothing at all is printed.
+      EXPECT_EQ(result.StandardOutput, "");
+      EXPECT_EQ(result.StandardError, "");
       if (result.Signal != 0) {
         EXPECT_EQ(result.Signal, signalNumber);
-        EXPECT_EQ(result.StandardOutput, "");
-        EXPECT_EQ(result.StandardError, "");
       } else {
         // The run was over before the signal came.
-        EXPECT_EQ(result.Status, 0) << result.StandardError;
+        EXPECT_EQ(result.Status, 0);
         EXPECT_EQ(listing, "new");
         EXPECT_EQ(hex, "new");
       }
