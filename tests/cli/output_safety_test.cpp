@@ -223,6 +223,7 @@ TEST(OutputSafety, LinksAtTheNamesARunWritesAreReplacedNeverWrittenThrough) {
       {"dangling symbolic links, whose targets no run may create",
        {{"prog.lst", LinkKind::Symbolic, "precious/missing-1"},
         {"prog.hex", LinkKind::Symbolic, "precious/missing-2"},
+        {"prog.d", LinkKind::Symbolic, "precious/missing-8"},
         {"prog.lst.tmp", LinkKind::Symbolic, "precious/missing-3"},
         {"prog.hex.tmp", LinkKind::Symbolic, "precious/missing-4"},
         {".prog.lst.tmp", LinkKind::Symbolic, "precious/missing-5"},
@@ -234,6 +235,7 @@ TEST(OutputSafety, LinksAtTheNamesARunWritesAreReplacedNeverWrittenThrough) {
         {"prog.d", LinkKind::Hard, "precious/3"}}},
   };
   constexpr int PreciousFiles = 7;
+  constexpr int MissingTargets = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TemporaryFolder folder;
@@ -260,11 +262,16 @@ TEST(OutputSafety, LinksAtTheNamesARunWritesAreReplacedNeverWrittenThrough) {
     for (int i = 1; i <= PreciousFiles; ++i) {
       EXPECT_EQ(folder.Read("precious/" + std::to_string(i)), "precious file " + std::to_string(i) + "\n");
     }
-    for (int i = 1; i <= 7; ++i) EXPECT_FALSE(folder.Exists("precious/missing-" + std::to_string(i))) << i;
+    for (int i = 1; i <= MissingTargets; ++i) {
+      EXPECT_FALSE(folder.Exists("precious/missing-" + std::to_string(i))) << i;
+    }
     for (const Plant& plant : c.Plants) {
       if (std::find(outputs.begin(), outputs.end(), plant.Name) != outputs.end()) continue;
       const fs::path at = fs::path(folder.Path()) / plant.Name;
-      ASSERT_TRUE(fs::is_symlink(fs::symlink_status(at))) << plant.Name;
+      if (!fs::is_symlink(fs::symlink_status(at))) {
+        ADD_FAILURE() << plant.Name << " is no longer a link";
+        continue;
+      }
       EXPECT_EQ(fs::read_symlink(at).string(), plant.Target) << plant.Name;
     }
     for (const std::string& output : outputs) {
@@ -291,7 +298,9 @@ class FolderWatch {
   explicit FolderWatch(const std::string& folder) : descriptor_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
     if (descriptor_ < 0 ||
         ::inotify_add_watch(descriptor_, folder.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
-      throw std::runtime_error(std::string("cannot watch a folder: ") + std::strerror(errno));
+      const std::string reason = std::strerror(errno);
+      if (descriptor_ >= 0) ::close(descriptor_);
+      throw std::runtime_error("cannot watch a folder: " + reason);
     }
   }
   ~FolderWatch() { ::close(descriptor_); }
@@ -299,8 +308,8 @@ class FolderWatch {
   FolderWatch& operator=(const FolderWatch&) = delete;
 
   // Reads the events until marker accepts one, or until the process has
-  // ended and every event it caused has been read. True when the marker came.
-  bool WaitFor(const std::function<bool(const FolderEvent&)>& marker, const BackgroundProcess& process) {
+  // ended and every event it caused has been read.
+  void WaitFor(const std::function<bool(const FolderEvent&)>& marker, const BackgroundProcess& process) {
     for (;;) {
       alignas(inotify_event) char buffer[1 << 16];
       const ssize_t got = ::read(descriptor_, buffer, sizeof buffer);
@@ -309,7 +318,7 @@ class FolderWatch {
           const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
           at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
           if (event->len == 0) continue;
-          if (marker(FolderEvent{event->mask, std::string(event->name)})) return true;
+          if (marker(FolderEvent{event->mask, std::string(event->name)})) return;
         }
         continue;
       }
@@ -318,7 +327,7 @@ class FolderWatch {
       // ended process has queued all its events, so none is missed.
       pollfd waits[2] = {{descriptor_, POLLIN, 0}, {process.EndDescriptor(), POLLIN, 0}};
       if (::poll(waits, 2, -1) < 0 && errno != EINTR) throw std::runtime_error("poll failed");
-      if ((waits[1].revents & POLLIN) != 0 && (waits[0].revents & POLLIN) == 0) return false;
+      if ((waits[1].revents & POLLIN) != 0 && (waits[0].revents & POLLIN) == 0) return;
     }
   }
 
@@ -417,7 +426,8 @@ TEST(OutputSafety, AnInterruptedRunLeavesEachFileOldOrCompleteAndTheHexNeverNewe
         continue;
       }
       // What a killed run left does not disturb the next one, which leaves
-      // no temporary of its own.
+      // no temporary of its own and removes none it did not make: such a
+      // name may as well belong to a run still going.
       const ProcessResult next = RunAsm(folder, {"-q", "prog.asm"});
       EXPECT_EQ(next.Status, 0) << next.StandardError;
       EXPECT_EQ(Fate(folder.Read("prog.lst"), OldListing, newListing), "new");
@@ -481,57 +491,61 @@ class FifoWriter {
 
 TEST(OutputSafety, SourcesThatAreNoRegularFilesAreReadOnceForBothPasses) {
   struct Case {
-    const char* Name;
-    std::vector<SourceFile> Files;  // regular files
-    std::string Fifo;               // a FIFO of this name, fed with FifoText
-    std::string FifoText;
-    std::string InputLink;  // a link of this name to /dev/stdin, which is a pipe holding InputText
-    std::string InputText;
-    std::string Source;
-    std::string BaseName;
-    std::string Listing;
-    std::string Hex;
+    const char* Name = "";
+    std::vector<SourceFile> Files{};  // regular files
+    std::string Fifo{};               // a FIFO of this name, fed with FifoText
+    std::string FifoText{};
+    std::string InputLink{};  // a link of this name to /dev/stdin, a pipe that holds InputText
+    std::string InputText{};
+    std::string Source{};
+    std::string Listing{};  // the files beside the source
+    std::string Hex{};
   };
+  // Many blocks of reading: 20000 lines of 14 bytes are 280000 bytes, more
+  // than four times what a pipe holds.
+  constexpr int FillerLines = 20000;
+  std::string fillerText;
+  std::string fillerListed;
+  for (int line = 0; line < FillerLines; ++line) {
+    fillerText += "; filler line\n";
+    fillerListed += Listed("", "; filler line");
+  }
   const std::vector<Case> cases = {
-      {"the main source is a FIFO",
-       {},
-       "f.asm",
-       "COUNT   EQU 9\n        MOVLW 7\n        MOVWF COUNT\n",
-       "",
-       "",
-       "f.asm",
-       "f",
+      {.Name = "the main source is a FIFO",
+       .Fifo = "f.asm",
+       .FifoText = "COUNT   EQU 9\n        MOVLW 7\n        MOVWF COUNT\n",
+       .Source = "f.asm",
        // MOVLW 7 is C07, MOVWF 9 is 020 + 9 = 029.
-       Passes + Listed("", "COUNT   EQU 9") + Listed("0000:0C07", "        MOVLW 7") +
-           Listed("0001:0029", "        MOVWF COUNT") + SymbolsHeading + "     0009H  9      COUNT\r\n",
+       .Listing = Passes + Listed("", "COUNT   EQU 9") + Listed("0000:0C07", "        MOVLW 7") +
+                  Listed("0001:0029", "        MOVWF COUNT") + SymbolsHeading + "     0009H  9      COUNT\r\n",
        // Bytes 07 0C 29 00: 04+07+0C+29 = 40, and 100 - 40 = C0.
-       ":04000000070C2900C0\r\n" + EndRecord},
-      {"the main source is standard input, a pipe, through a link to /dev/stdin",
-       {},
-       "",
-       "",
-       "s.asm",
-       "LOOP    MOVLW 2\n        MOVWF 8\n",
-       "s.asm",
-       "s",
+       .Hex = ":04000000070C2900C0\r\n" + EndRecord},
+      {.Name = "a FIFO that holds many blocks",
+       .Fifo = "f.asm",
+       .FifoText = fillerText + "        MOVLW 3\n",
+       .Source = "f.asm",
+       .Listing = Passes + fillerListed + Listed("0000:0C03", "        MOVLW 3") + SymbolsHeading,
+       // MOVLW 3 is C03: 02+03+0C = 11, and 100 - 11 = EF.
+       .Hex = ":02000000030CEF\r\n" + EndRecord},
+      {.Name = "the main source is standard input, a pipe, through a link to /dev/stdin",
+       .InputLink = "s.asm",
+       .InputText = "LOOP    MOVLW 2\n        MOVWF 8\n",
+       .Source = "s.asm",
        // LOOP labels address 0; MOVLW 2 is C02, MOVWF 8 is 028.
-       Passes + Listed("0000:0C02", "LOOP    MOVLW 2") + Listed("0001:0028", "        MOVWF 8") + SymbolsHeading +
-           "     0000H  0      LOOP\r\n",
+       .Listing = Passes + Listed("0000:0C02", "LOOP    MOVLW 2") + Listed("0001:0028", "        MOVWF 8") +
+                  SymbolsHeading + "     0000H  0      LOOP\r\n",
        // Bytes 02 0C 28 00: 04+02+0C+28 = 3A, and 100 - 3A = C6.
-       ":04000000020C2800C6\r\n" + EndRecord},
-      {"an INCLUDE file is a FIFO",
-       {{"prog.asm", "        INCLUDE \"defs.inc\"\n        MOVLW LIMIT\n"}},
-       "defs.inc",
-       "LIMIT   EQU 12\n",
-       "",
-       "",
-       "prog.asm",
-       "prog",
+       .Hex = ":04000000020C2800C6\r\n" + EndRecord},
+      {.Name = "an INCLUDE file is a FIFO",
+       .Files = {{"prog.asm", "        INCLUDE \"defs.inc\"\n        MOVLW LIMIT\n"}},
+       .Fifo = "defs.inc",
+       .FifoText = "LIMIT   EQU 12\n",
+       .Source = "prog.asm",
        // The included line is listed after the INCLUDE line; MOVLW 12 is C0C.
-       Passes + Listed("", "        INCLUDE \"defs.inc\"") + Listed("", "LIMIT   EQU 12") +
-           Listed("0000:0C0C", "        MOVLW LIMIT") + SymbolsHeading + "     000CH  12     LIMIT\r\n",
+       .Listing = Passes + Listed("", "        INCLUDE \"defs.inc\"") + Listed("", "LIMIT   EQU 12") +
+                  Listed("0000:0C0C", "        MOVLW LIMIT") + SymbolsHeading + "     000CH  12     LIMIT\r\n",
        // Bytes 0C 0C: 02+0C+0C = 1A, and 100 - 1A = E6.
-       ":020000000C0CE6\r\n" + EndRecord},
+       .Hex = ":020000000C0CE6\r\n" + EndRecord},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -550,8 +564,9 @@ TEST(OutputSafety, SourcesThatAreNoRegularFilesAreReadOnceForBothPasses) {
     }
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.StandardError, "");
-    EXPECT_EQ(folder.Read(c.BaseName + ".lst"), c.Listing);
-    EXPECT_EQ(folder.Read(c.BaseName + ".hex"), c.Hex);
+    const std::string base = c.Source.substr(0, c.Source.size() - 4);
+    EXPECT_EQ(folder.Read(base + ".lst"), c.Listing);
+    EXPECT_EQ(folder.Read(base + ".hex"), c.Hex);
   }
 }
 
@@ -563,191 +578,125 @@ TEST(OutputSafety, SourcesThatAreNoRegularFilesAreReadOnceForBothPasses) {
 
 TEST(OutputSafety, ProcessLevelEdges) {
   const std::string longName(251, 'a');  // with ".asm", the 255 bytes a name may have
-  // MOVLW 5 is C05; the line with MOVLW 300 places no word and lists no address.
+  // MOVLW 5 is C05; the line with MOVLW 300 places no word and shows no address.
   const std::string badSource = "        MOVLW 5\n        MOVLW 300\n";
   const std::string badListing = Passes + Listed("0000:0C05", "        MOVLW 5") +
                                  Listed("", "ERROR: parm 1 exceeds maximum value") +
                                  Listed("", "        MOVLW 300");
   const std::vector<SourceFile> earlierRun = {{"p.asm", SmallSource}, {"p.lst", OldListing}, {"p.hex", OldHex}};
+  const std::string fullDevice = "korvix-asm: error: cannot write standard output: No space left on device\n";
   struct Case {
-    const char* Name;
-    std::vector<SourceFile> Files;
-    std::vector<std::pair<std::string, std::string>> Links;  // name, target
-    std::vector<std::pair<std::string, unsigned>> Modes;     // set before the run
-    std::string Command;                                     // for /bin/sh -c, in the folder
-    int ExpectedStatus;
-    std::string ExpectedError;
-    std::vector<SourceFile> ExpectedFiles;  // byte for byte after the run
-    std::vector<std::string> AbsentFiles;
-    std::vector<std::pair<std::string, unsigned>> ExpectedModes;
+    const char* Name = "";
+    std::vector<SourceFile> Files{};
+    std::vector<std::pair<std::string, std::string>> Links{};  // name, target
+    std::vector<std::pair<std::string, unsigned>> Modes{};     // set before the run
+    std::string Command{};                                     // for /bin/sh -c, in the folder
+    int Status = 0;
+    std::string Error{};
+    std::vector<SourceFile> ExpectedFiles{};  // byte for byte after the run
+    std::vector<std::string> AbsentFiles{};
+    std::vector<std::pair<std::string, unsigned>> ExpectedModes{};
   };
   const std::vector<Case> cases = {
-      {"-M into a full device",
-       {{"p.asm", SmallSource}},
-       {},
-       {},
-       Asm() + " -M p.asm > /dev/full",
-       2,
-       "korvix-asm: error: cannot write standard output: No space left on device\n",
-       {},
-       {},
-       {}},
-      {"the summary into a full device",
-       {{"p.asm", SmallSource}},
-       {},
-       {},
-       Asm() + " p.asm > /dev/full",
-       2,
-       "korvix-asm: error: cannot write standard output: No space left on device\n",
-       {},
-       {},
-       {}},
+      {.Name = "-M into a full device",
+       .Files = {{"p.asm", SmallSource}},
+       .Command = Asm() + " -M p.asm > /dev/full",
+       .Status = 2,
+       .Error = fullDevice},
+      {.Name = "the summary into a full device",
+       .Files = {{"p.asm", SmallSource}},
+       .Command = Asm() + " p.asm > /dev/full",
+       .Status = 2,
+       .Error = fullDevice},
       // The first file the run opens takes the lowest closed descriptor. A
       // pipe source is read whole and closed before the listing is created,
       // so that the listing would be descriptor 2; a regular source is open
       // meanwhile and takes 0 when standard input is closed too.
-      {"standard error closed, the source a pipe",
-       {{"bad.txt", badSource}},
-       {{"bad.asm", "/dev/stdin"}},
-       {},
-       "cat bad.txt | " + Asm() + " -q bad.asm 2>&-",
-       1,
-       "",
-       {{"bad.lst", badListing}},
-       {"bad.hex"},
-       {}},
-      {"standard input and error closed",
-       {{"bad.asm", badSource}},
-       {},
-       {},
-       Asm() + " -q bad.asm <&- 2>&-",
-       1,
-       "",
-       {{"bad.lst", badListing}},
-       {"bad.hex"},
-       {}},
-      {"all three standard descriptors closed, the summary not suppressed",
-       {{"bad.asm", badSource}},
-       {},
-       {},
-       Asm() + " bad.asm <&- >&- 2>&-",
-       1,
-       "",
-       {{"bad.lst", badListing}},
-       {"bad.hex"},
-       {}},
-      {"--deps naming the source",
-       earlierRun,
-       {},
-       {},
-       Asm() + " --deps p.asm p.asm",
-       2,
-       "korvix-asm: error: --deps \"p.asm\" names the source file\n",
-       earlierRun,
-       {},
-       {}},
-      {"--deps naming the listing",
-       earlierRun,
-       {},
-       {},
-       Asm() + " --deps p.lst p.asm",
-       2,
-       "korvix-asm: error: --deps \"p.lst\" names the listing file\n",
-       earlierRun,
-       {},
-       {}},
-      {"--deps naming the HEX file by another path",
-       earlierRun,
-       {},
-       {},
-       Asm() + " --deps ./p.hex p.asm",
-       2,
-       "korvix-asm: error: --deps \"./p.hex\" names the HEX file\n",
-       earlierRun,
-       {},
-       {}},
-      {"--deps naming a link to the listing",
-       earlierRun,
-       {{"rule.d", "p.lst"}},
-       {},
-       Asm() + " --deps rule.d p.asm",
-       2,
-       "korvix-asm: error: --deps \"rule.d\" names the listing file\n",
-       earlierRun,
-       {},
-       {}},
-      {"a mistyped source name whose outputs would be those of the real source",
-       earlierRun,
-       {},
-       {},
-       Asm() + " p.asn",
-       2,
-       "korvix-asm: error: cannot open \"p.asn\": No such file or directory\n",
-       earlierRun,
-       {},
-       {}},
-      {"a missing source creates no file",
-       {},
-       {},
-       {},
-       Asm() + " --deps nothere.d nothere.asm",
-       2,
-       "korvix-asm: error: cannot open \"nothere.asm\": No such file or directory\n",
-       {},
-       {"nothere.lst", "nothere.hex", "nothere.d"},
-       {}},
-      {"replaced files keep their modes",
-       earlierRun,
-       {},
-       {{"p.hex", 0600}, {"p.lst", 0640}},
-       "umask 022; " + Asm() + " -q p.asm",
-       0,
-       "",
-       {{"p.lst", SmallListing}, {"p.hex", SmallHex}},
-       {},
-       {{"p.hex", 0600}, {"p.lst", 0640}}},
-      {"new files get 0666 less the umask",
-       {{"p.asm", SmallSource}},
-       {},
-       {},
-       "umask 027; " + Asm() + " -q p.asm",
-       0,
-       "",
-       {{"p.lst", SmallListing}, {"p.hex", SmallHex}},
-       {},
-       {{"p.hex", 0640}, {"p.lst", 0640}}},
-      {"a source name of 255 bytes",
-       {{longName + ".asm", SmallSource}},
-       {},
-       {},
-       Asm() + " -q " + longName + ".asm",
-       0,
-       "",
-       {{longName + ".lst", SmallListing}, {longName + ".hex", SmallHex}},
-       {},
-       {}},
-      {"a line longer than 64 MiB, met after the listing was begun",
-       {{"p.lst", OldListing}, {"p.hex", OldHex}},
-       {},
-       {},
+      {.Name = "standard error closed, the source a pipe",
+       .Files = {{"bad.txt", badSource}},
+       .Links = {{"bad.asm", "/dev/stdin"}},
+       .Command = "cat bad.txt | " + Asm() + " -q bad.asm 2>&-",
+       .Status = 1,
+       .ExpectedFiles = {{"bad.lst", badListing}},
+       .AbsentFiles = {"bad.hex"}},
+      {.Name = "standard input and error closed",
+       .Files = {{"bad.asm", badSource}},
+       .Command = Asm() + " -q bad.asm <&- 2>&-",
+       .Status = 1,
+       .ExpectedFiles = {{"bad.lst", badListing}},
+       .AbsentFiles = {"bad.hex"}},
+      {.Name = "all three standard descriptors closed, the summary not suppressed",
+       .Files = {{"bad.asm", badSource}},
+       .Command = Asm() + " bad.asm <&- >&- 2>&-",
+       .Status = 1,
+       .ExpectedFiles = {{"bad.lst", badListing}},
+       .AbsentFiles = {"bad.hex"}},
+      {.Name = "--deps naming the source",
+       .Files = earlierRun,
+       .Command = Asm() + " --deps p.asm p.asm",
+       .Status = 2,
+       .Error = "korvix-asm: error: --deps \"p.asm\" names the source file\n",
+       .ExpectedFiles = earlierRun},
+      {.Name = "--deps naming the listing",
+       .Files = earlierRun,
+       .Command = Asm() + " --deps p.lst p.asm",
+       .Status = 2,
+       .Error = "korvix-asm: error: --deps \"p.lst\" names the listing file\n",
+       .ExpectedFiles = earlierRun},
+      {.Name = "--deps naming the HEX file by another path",
+       .Files = earlierRun,
+       .Command = Asm() + " --deps ./p.hex p.asm",
+       .Status = 2,
+       .Error = "korvix-asm: error: --deps \"./p.hex\" names the HEX file\n",
+       .ExpectedFiles = earlierRun},
+      {.Name = "--deps naming a link to the listing",
+       .Files = earlierRun,
+       .Links = {{"rule.d", "p.lst"}},
+       .Command = Asm() + " --deps rule.d p.asm",
+       .Status = 2,
+       .Error = "korvix-asm: error: --deps \"rule.d\" names the listing file\n",
+       .ExpectedFiles = earlierRun},
+      {.Name = "a mistyped source name whose outputs would be those of the real source",
+       .Files = earlierRun,
+       .Command = Asm() + " p.asn",
+       .Status = 2,
+       .Error = "korvix-asm: error: cannot open \"p.asn\": No such file or directory\n",
+       .ExpectedFiles = earlierRun},
+      {.Name = "a missing source creates no file",
+       .Command = Asm() + " --deps nothere.d nothere.asm",
+       .Status = 2,
+       .Error = "korvix-asm: error: cannot open \"nothere.asm\": No such file or directory\n",
+       .AbsentFiles = {"nothere.lst", "nothere.hex", "nothere.d"}},
+      {.Name = "replaced files keep their modes",
+       .Files = earlierRun,
+       .Modes = {{"p.hex", 0600}, {"p.lst", 0640}},
+       .Command = "umask 022; " + Asm() + " -q p.asm",
+       .ExpectedFiles = {{"p.lst", SmallListing}, {"p.hex", SmallHex}},
+       .ExpectedModes = {{"p.hex", 0600}, {"p.lst", 0640}}},
+      {.Name = "new files get 0666 less the umask",
+       .Files = {{"p.asm", SmallSource}},
+       .Command = "umask 027; " + Asm() + " -q p.asm",
+       .ExpectedFiles = {{"p.lst", SmallListing}, {"p.hex", SmallHex}},
+       .ExpectedModes = {{"p.hex", 0640}, {"p.lst", 0640}}},
+      {.Name = "a source name of 255 bytes",
+       .Files = {{longName + ".asm", SmallSource}},
+       .Command = Asm() + " -q " + longName + ".asm",
+       .ExpectedFiles = {{longName + ".lst", SmallListing}, {longName + ".hex", SmallHex}}},
+      {.Name = "a line longer than 64 MiB, met after the listing was begun",
+       .Files = {{"p.lst", OldListing}, {"p.hex", OldHex}},
        // A sparse file: the second line is 67199982 zero bytes after "; ".
-       "printf '        MOVLW 1\\n; ' > p.asm && truncate -s 67200000 p.asm && " + Asm() + " -q p.asm",
-       2,
-       "korvix-asm: error: cannot read \"p.asm\": line 2 is longer than 64 MiB\n",
-       {{"p.lst", OldListing}, {"p.hex", OldHex}},
-       {},
-       {}},
-      {"a pipe holding more than 64 MiB",
-       {{"s.lst", OldListing}, {"s.hex", OldHex}},
-       {{"s.asm", "/dev/stdin"}},
-       {},
+       .Command = "printf '        MOVLW 1\\n; ' > p.asm && truncate -s 67200000 p.asm && " + Asm() + " -q p.asm",
+       .Status = 2,
+       .Error = "korvix-asm: error: cannot read \"p.asm\": line 2 is longer than 64 MiB\n",
+       .ExpectedFiles = {{"p.lst", OldListing}, {"p.hex", OldHex}}},
+      {.Name = "a pipe holding more than 64 MiB",
+       .Files = {{"s.lst", OldListing}, {"s.hex", OldHex}},
+       .Links = {{"s.asm", "/dev/stdin"}},
        // 64 MiB and one byte of comment lines.
-       "yes '; filler' | head -c 67108865 | " + Asm() + " -q s.asm",
-       2,
-       "korvix-asm: error: \"s.asm\" is not a regular file and holds more than 64 MiB\n",
-       {{"s.lst", OldListing}, {"s.hex", OldHex}},
-       {},
-       {}},
+       .Command = "yes '; filler' | head -c 67108865 | " + Asm() + " -q s.asm",
+       .Status = 2,
+       .Error = "korvix-asm: error: \"s.asm\" is not a regular file and holds more than 64 MiB\n",
+       .ExpectedFiles = {{"s.lst", OldListing}, {"s.hex", OldHex}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -756,8 +705,8 @@ TEST(OutputSafety, ProcessLevelEdges) {
     for (const auto& [name, target] : c.Links) fs::create_symlink(target, folder.Path() + "/" + name);
     for (const auto& [name, mode] : c.Modes) ASSERT_EQ(::chmod((folder.Path() + "/" + name).c_str(), mode), 0);
     const ProcessResult result = RunShell(folder, c.Command);
-    EXPECT_EQ(result.Status, c.ExpectedStatus);
-    EXPECT_EQ(result.StandardError, c.ExpectedError);
+    EXPECT_EQ(result.Status, c.Status);
+    EXPECT_EQ(result.StandardError, c.Error);
     for (const SourceFile& file : c.ExpectedFiles) EXPECT_EQ(folder.Read(file.Name), file.Content) << file.Name;
     for (const std::string& name : c.AbsentFiles) EXPECT_FALSE(folder.Exists(name)) << name;
     for (const auto& [name, mode] : c.ExpectedModes) {
