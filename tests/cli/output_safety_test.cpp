@@ -338,10 +338,10 @@ class FolderWatch {
 TEST(OutputSafety, AnInterruptedRunLeavesEachFileOldOrCompleteAndTheHexNeverNewerThanTheListing) {
   // A first and a last word and 200000 comment lines between them, so that
   // both passes take a while and the listing is written in many blocks.
-  // Under the sanitizers a run is some twenty times slower: a tenth of the
-  // lines makes a run of about the same length.
+  // Under the sanitizers a run is some twenty times slower: a twentieth of
+  // the lines makes a run of about the same length.
 #if defined(KORVIX_SANITIZED_BUILD)
-  constexpr int FillerLines = 20000;
+  constexpr int FillerLines = 10000;
 #else
   constexpr int FillerLines = 200000;
 #endif
