@@ -335,7 +335,7 @@ class FolderWatch {
   int descriptor_;
 };
 
-TEST(OutputSafety, AnInterruptedRunLeavesEachFileOldOrCompleteAndTheHexNeverNewerThanTheListing) {
+TEST(OutputSafety, AnInterruptedRunLeavesEachFileOldOrCompleteReplacedInOrder) {
   // A first and a last word and 200000 comment lines between them, so that
   // both passes take a while and the listing is written in many blocks.
   // Under the sanitizers a run is some twenty times slower: a twentieth of
@@ -358,6 +358,9 @@ TEST(OutputSafety, AnInterruptedRunLeavesEachFileOldOrCompleteAndTheHexNeverNewe
   newListing += Listed("0001:0C02", "        MOVLW 2") + SymbolsHeading;
   // Bytes 01 0C 02 0C at address 0: 04+01+0C+02+0C = 1F, and 100 - 1F = E1.
   const std::string newHex = ":04000000010C020CE1\r\n" + EndRecord;
+  const std::string oldRule = "an earlier rule\n";
+  const std::string newRule = "prog.lst prog.hex: prog.asm\n";
+  const std::vector<std::string> arguments = {"-q", "--deps", "prog.d", "prog.asm"};
 
   TemporaryFolder folder;
   folder.Write("prog.asm", source);
@@ -385,6 +388,8 @@ TEST(OutputSafety, AnInterruptedRunLeavesEachFileOldOrCompleteAndTheHexNeverNewe
        [](const FolderEvent& e) { return (e.Mask & IN_CLOSE_WRITE) != 0 && IsTemporaryOf(e.Name, "prog.hex"); }},
       {"the new listing is in place",
        [](const FolderEvent& e) { return (e.Mask & (IN_MOVED_TO | IN_CLOSE_WRITE)) != 0 && e.Name == "prog.lst"; }},
+      {"the new rule is in place",
+       [](const FolderEvent& e) { return (e.Mask & (IN_MOVED_TO | IN_CLOSE_WRITE)) != 0 && e.Name == "prog.d"; }},
       {"the new HEX file is in place",
        [](const FolderEvent& e) { return (e.Mask & (IN_MOVED_TO | IN_CLOSE_WRITE)) != 0 && e.Name == "prog.hex"; }},
   };
@@ -393,20 +398,25 @@ TEST(OutputSafety, AnInterruptedRunLeavesEachFileOldOrCompleteAndTheHexNeverNewe
     for (const int signalNumber : {SIGINT, SIGTERM, SIGKILL}) {
       SCOPED_TRACE(std::string(SignalName(signalNumber)) + " when " + moment.Name);
       folder.Write("prog.lst", OldListing);
+      folder.Write("prog.d", oldRule);
       folder.Write("prog.hex", OldHex);
       FolderWatch watch(folder.Path());
-      BackgroundProcess run(Program, {"-q", "prog.asm"}, InFolder(folder));
+      BackgroundProcess run(Program, arguments, InFolder(folder));
       watch.WaitFor(moment.Marker, run);
       run.Signal(signalNumber);
       const ProcessResult result = run.Wait();
 
       // Whatever moment the signal met, even the end of the run: each file
-      // is old or new, never a mix, and the HEX file is replaced last.
+      // is old or new, never a mix, and they are replaced in the order
+      // listing, rule, HEX file.
       const std::string listing = Fate(folder.Read("prog.lst"), OldListing, newListing);
+      const std::string rule = Fate(folder.Read("prog.d"), oldRule, newRule);
       const std::string hex = Fate(folder.Read("prog.hex"), OldHex, newHex);
       EXPECT_TRUE(listing == "old" || listing == "new") << "listing: " << listing;
+      EXPECT_TRUE(rule == "old" || rule == "new") << "rule: " << rule;
       EXPECT_TRUE(hex == "old" || hex == "new") << "HEX file: " << hex;
-      EXPECT_FALSE(listing == "old" && hex == "new") << "a new HEX file beside the old listing";
+      EXPECT_FALSE(listing == "old" && rule == "new") << "a new rule beside the old listing";
+      EXPECT_FALSE(rule == "old" && hex == "new") << "a new HEX file beside the old rule";
       // A run without -q prints its summary last, and a signal may still
       // come after that, on the way out: with -q nothing at all is printed.
       EXPECT_EQ(result.StandardOutput, "");
@@ -417,6 +427,7 @@ TEST(OutputSafety, AnInterruptedRunLeavesEachFileOldOrCompleteAndTheHexNeverNewe
         // The run was over before the signal came.
         EXPECT_EQ(result.Status, 0);
         EXPECT_EQ(listing, "new");
+        EXPECT_EQ(rule, "new");
         EXPECT_EQ(hex, "new");
       }
 
@@ -428,9 +439,10 @@ TEST(OutputSafety, AnInterruptedRunLeavesEachFileOldOrCompleteAndTheHexNeverNewe
       // What a killed run left does not disturb the next one, which leaves
       // no temporary of its own and removes none it did not make: such a
       // name may as well belong to a run still going.
-      const ProcessResult next = RunAsm(folder, {"-q", "prog.asm"});
+      const ProcessResult next = RunAsm(folder, arguments);
       EXPECT_EQ(next.Status, 0) << next.StandardError;
       EXPECT_EQ(Fate(folder.Read("prog.lst"), OldListing, newListing), "new");
+      EXPECT_EQ(Fate(folder.Read("prog.d"), oldRule, newRule), "new");
       EXPECT_EQ(Fate(folder.Read("prog.hex"), OldHex, newHex), "new");
       EXPECT_EQ(Temporaries(folder.Path()), left);
       for (const std::string& name : left) fs::remove(at + name);
@@ -682,6 +694,16 @@ TEST(OutputSafety, ProcessLevelEdges) {
        .Files = {{longName + ".asm", SmallSource}},
        .Command = Asm() + " -q " + longName + ".asm",
        .ExpectedFiles = {{longName + ".lst", SmallListing}, {longName + ".hex", SmallHex}}},
+      {.Name = "a missing INCLUDE file: the listing shows how far the run got, rule and HEX file stay",
+       .Files = {{"p.asm", "        MOVLW 5\n        INCLUDE \"gone.inc\"\n"},
+                 {"p.lst", OldListing},
+                 {"p.d", "an earlier rule\n"},
+                 {"p.hex", OldHex}},
+       .Command = Asm() + " -q --deps p.d p.asm",
+       .Status = 2,
+       .Error = "korvix-asm: error: cannot open \"gone.inc\": No such file or directory (searched .)\n",
+       // Pass 1 lists no line of a source without errors.
+       .ExpectedFiles = {{"p.lst", "Pass 1: compute label locations\r\n"}, {"p.d", "an earlier rule\n"}, {"p.hex", OldHex}}},
       {.Name = "a line longer than 64 MiB, met after the listing was begun",
        .Files = {{"p.lst", OldListing}, {"p.hex", OldHex}},
        // A sparse file: the second line is 67199982 zero bytes after "; ".
