@@ -703,7 +703,9 @@ TEST(OutputSafety, ProcessLevelEdges) {
        .Status = 2,
        .Error = "korvix-asm: error: cannot open \"gone.inc\": No such file or directory (searched .)\n",
        // Pass 1 lists no line of a source without errors.
-       .ExpectedFiles = {{"p.lst", "Pass 1: compute label locations\r\n"}, {"p.d", "an earlier rule\n"}, {"p.hex", OldHex}}},
+       .ExpectedFiles = {{"p.lst", "Pass 1: compute label locations\r\n"},
+                         {"p.d", "an earlier rule\n"},
+                         {"p.hex", OldHex}}},
       {.Name = "a line longer than 64 MiB, met after the listing was begun",
        .Files = {{"p.lst", OldListing}, {"p.hex", OldHex}},
        // A sparse file: the second line is 67199982 zero bytes after "; ".

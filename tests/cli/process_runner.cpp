@@ -103,7 +103,10 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
   int input = -1;
   if (options.StandardInput) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+      if (terminal_ >= 0) ::close(terminal_);
+      throw std::runtime_error("cannot make a pipe");
+    }
     const std::string& text = *options.StandardInput;
     const int room = ::fcntl(ends[1], F_GETPIPE_SZ);
     const bool fits = room >= 0 && text.size() <= static_cast<size_t>(room) &&
@@ -111,6 +114,7 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
     ::close(ends[1]);
     if (!fits) {
       ::close(ends[0]);
+      if (terminal_ >= 0) ::close(terminal_);
       throw std::runtime_error("standard input text does not fit in a pipe");
     }
     input = ends[0];
@@ -126,7 +130,11 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
   envp.push_back(nullptr);
 
   child_ = ::fork();
-  if (child_ < 0) throw std::runtime_error("fork failed");
+  if (child_ < 0) {
+    if (input >= 0) ::close(input);
+    if (terminal_ >= 0) ::close(terminal_);
+    throw std::runtime_error("fork failed");
+  }
   if (child_ == 0) {
     // Only async-signal-safe calls from here on.
     sigset_t none;
