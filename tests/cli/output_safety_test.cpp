@@ -701,7 +701,7 @@ TEST(OutputSafety, ProcessLevelEdges) {
                  {"p.hex", OldHex}},
        .Command = Asm() + " -q --deps p.d p.asm",
        .Status = 2,
-       .Error = "korvix-asm: error: cannot open \"gone.inc\": No such file or directory (searched .)\n",
+       .Error = "p.asm:2: error: cannot open \"gone.inc\": No such file or directory (searched .)\n",
        // Pass 1 lists no line of a source without errors.
        .ExpectedFiles = {{"p.lst", "Pass 1: compute label locations\r\n"},
                          {"p.d", "an earlier rule\n"},
