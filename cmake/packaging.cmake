@@ -10,6 +10,9 @@ set(KORVIX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/korvix)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/korvix-asm.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 file(GLOB KORVIX_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${KORVIX_DOCS} DESTINATION ${KORVIX_DOC_DIR})
+# The licence as Debian reads it (machine-readable copyright format), in the
+# folder Debian policy names for it; its text is that of LICENSE.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${KORVIX_DOC_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${KORVIX_DOC_DIR}/examples
         FILES_MATCHING PATTERN "*.asm" PATTERN "*.inc")
 
