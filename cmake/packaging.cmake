@@ -20,12 +20,21 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Korvix Assembler")
-set(CPACK_PACKAGE_CONTACT "Korvix Assembler developers <korvix@localhost>")
+set(CPACK_PACKAGE_CONTACT "Korvix Assembler developers <korvix-dev@lists.korvix.invalid>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+# The summary is the first line of the Description field; the lines below
+# are the long description, each under 80 columns (CPack keeps the breaks).
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "cross-assembler for 8-bit microcontrollers with 12-bit instruction words")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "A two-pass assembler that turns one source file into a listing and an Intel HEX image of program memory. "
-       "It comes as the command-line tool korvix-asm and, when built with Qt 6, the window korvix-assembler.")
+       "A two-pass assembler that turns one source file into a listing and an\n"
+       "Intel HEX image of program memory, with diagnostics above the lines they\n"
+       "concern and a make rule of the included files on request.\n"
+       "\n"
+       "It comes as the command-line tool korvix-asm and, when built with Qt 6,\n"
+       "the window korvix-assembler.")
+# The programs go into the package without their symbols and debug sections
+# (the build keeps them).
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
