@@ -25,7 +25,7 @@ expect_program() {
 }
 
 expect_program bin/korvix-asm
-expect_file share/man/man1/korvix-asm.1
+expect_file share/man/man1/korvix-asm.1.gz
 expect_file share/doc/korvix/README.md
 expect_file share/doc/korvix/language.md
 expect_file share/doc/korvix/editors.md
@@ -51,9 +51,9 @@ fi
 
 # The man page is read by man without complaint and names every option.
 if command -v man >/dev/null; then
-  page="$(MANWIDTH=100 man --warnings -l "$prefix/share/man/man1/korvix-asm.1" 2>"$prefix/man.err")"
+  page="$(MANWIDTH=100 man --warnings -l "$prefix/share/man/man1/korvix-asm.1.gz" 2>"$prefix/man.err")"
   if [[ -s "$prefix/man.err" ]]; then
-    echo "man reports problems in korvix-asm.1:"
+    echo "man reports problems in korvix-asm.1.gz:"
     cat "$prefix/man.err"
     failures=$((failures + 1))
   fi

@@ -21,7 +21,7 @@ fi
 failures=0
 [[ "$(dpkg-deb -f "${deb[0]}" Package)" == korvix ]] || { echo "package name is not korvix"; failures=1; }
 contents="$(dpkg-deb -c "${deb[0]}")"
-expected=(./usr/bin/korvix-asm ./usr/share/man/man1/korvix-asm.1 ./usr/share/doc/korvix/README.md
+expected=(./usr/bin/korvix-asm ./usr/share/man/man1/korvix-asm.1.gz ./usr/share/doc/korvix/README.md
           ./usr/share/doc/korvix/language.md ./usr/share/doc/korvix/examples/blink.asm)
 if [[ "$with_window" == 1 ]]; then
   expected+=(./usr/bin/korvix-assembler ./usr/share/applications/korvix-assembler.desktop)
