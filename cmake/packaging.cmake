@@ -7,9 +7,24 @@ include(GNUInstallDirs)
 
 set(KORVIX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/korvix)
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/korvix-asm.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The man page goes out compressed, as Debian policy wants: gzip -9n leaves
+# the name and time of the source out of the header, so that the same page
+# gives the same bytes in every build.
+find_program(KORVIX_GZIP gzip REQUIRED)
+set(KORVIX_MAN_PAGE_GZ ${PROJECT_BINARY_DIR}/docs/korvix-asm.1.gz)
+add_custom_command(OUTPUT ${KORVIX_MAN_PAGE_GZ}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/docs
+                   COMMAND ${KORVIX_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/docs/korvix-asm.1 > ${KORVIX_MAN_PAGE_GZ}
+                   DEPENDS ${PROJECT_SOURCE_DIR}/docs/korvix-asm.1
+                   COMMENT "Compressing the man page korvix-asm.1"
+                   VERBATIM)
+add_custom_target(korvix_man_page ALL DEPENDS ${KORVIX_MAN_PAGE_GZ})
+install(FILES ${KORVIX_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 file(GLOB KORVIX_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${KORVIX_DOCS} DESTINATION ${KORVIX_DOC_DIR})
+# The licence as Debian reads it (machine-readable copyright format), in the
+# folder Debian policy names for it; its text is that of LICENSE.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${KORVIX_DOC_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${KORVIX_DOC_DIR}/examples
         FILES_MATCHING PATTERN "*.asm" PATTERN "*.inc")
 
@@ -17,12 +32,21 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Korvix Assembler")
-set(CPACK_PACKAGE_CONTACT "Korvix Assembler developers <korvix@localhost>")
+set(CPACK_PACKAGE_CONTACT "Korvix Assembler developers <korvix-dev@lists.korvix.invalid>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+# The summary is the first line of the Description field; the lines below
+# are the long description, each under 80 columns (CPack keeps the breaks).
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "cross-assembler for 8-bit microcontrollers with 12-bit instruction words")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "A two-pass assembler that turns one source file into a listing and an Intel HEX image of program memory. "
-       "It comes as the command-line tool korvix-asm and, when built with Qt 6, the window korvix-assembler.")
+       "A two-pass assembler that turns one source file into a listing and an\n"
+       "Intel HEX image of program memory, with diagnostics above the lines they\n"
+       "concern and a make rule of the included files on request.\n"
+       "\n"
+       "It comes as the command-line tool korvix-asm and, when built with Qt 6,\n"
+       "the window korvix-assembler.")
+# The programs go into the package without their symbols and debug sections
+# (the build keeps them).
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
