@@ -14,6 +14,27 @@ constexpr std::string_view ResetColor = "\033[0m";
 constexpr std::string_view IncludedFirst = "In file included from ";
 constexpr std::string_view IncludedFurther = "                 from ";
 
+// A tab or another byte a terminal would not show as it is, made visible:
+// "<TAB>", or "\x1A" and the like.
+std::string Visible(std::string_view text) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      shown += "<TAB>";
+    } else if (byte < 32 || byte > 126) {
+      shown += "\\x";
+      shown += Digits[byte >> 4];
+      shown += Digits[byte & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string_view TrimTrailingBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
@@ -35,9 +56,11 @@ bool ColorWanted(ColorChoice choice, bool isTerminal, const char* noColor, const
   return term == nullptr || std::string_view(term) != "dumb";
 }
 
-std::string Locus(const std::string& file, int line) {
+std::string Locus(const std::string& file, int line, int column) {
   if (file.empty()) return "<command line>:";
-  return file + ":" + std::to_string(line) + ":";
+  std::string locus = file + ":" + std::to_string(line) + ":";
+  if (column > 0) locus += std::to_string(column) + ":";
+  return locus;
 }
 
 DiagnosticPrinter::DiagnosticPrinter(std::ostream& out, PrinterSettings settings)
@@ -77,23 +100,27 @@ void DiagnosticPrinter::Print(const Diagnostic& diagnostic) {
   const WarningGroup group = diagnostic.Group.value_or(WarningGroup::Bank);
   if (warning && !settings_.Warnings.Shown(group)) return;
   PrintIncludeChain(diagnostic);
-  const std::string locus = Locus(diagnostic.File, diagnostic.Line);
+  const std::string locus = Locus(diagnostic.File, diagnostic.Line, diagnostic.Column);
+  const std::string message = Visible(diagnostic.Message);
   const std::string groupName(WarningGroupName(group));
   if (!warning) {
-    PrintLine(locus, "error:", ErrorColor, diagnostic.Message, "");
+    PrintLine(locus, "error:", ErrorColor, message, "");
   } else if (settings_.Warnings.Fails(group)) {
     ++warningsShown_;
     ++warningsFailing_;
-    PrintLine(locus, "error:", ErrorColor, diagnostic.Message, " [-Werror=" + groupName + "]");
+    PrintLine(locus, "error:", ErrorColor, message, " [-Werror=" + groupName + "]");
   } else {
     ++warningsShown_;
-    PrintLine(locus, "warning:", WarningColor, diagnostic.Message, " [-W" + groupName + "]");
+    PrintLine(locus, "warning:", WarningColor, message, " [-W" + groupName + "]");
   }
+  // Notes name the line only, as the place is already given above them.
+  const std::string noteLocus = Locus(diagnostic.File, diagnostic.Line);
   if (!diagnostic.Translation.empty()) {
     std::string note = "translated to ";
     note += TrimTrailingBlanks(diagnostic.Translation);
-    PrintLine(locus, "note:", NoteColor, note, "");
+    PrintLine(noteLocus, "note:", NoteColor, Visible(note), "");
   }
+  for (const std::string& note : diagnostic.Notes) PrintLine(noteLocus, "note:", NoteColor, Visible(note), "");
   out_.flush();
 }
 

@@ -58,8 +58,9 @@ class DiagnosticPrinter {
 // variables NO_COLOR and TERM, null when unset.
 bool ColorWanted(ColorChoice choice, bool isTerminal, const char* noColor, const char* term);
 
-// A location in the form FILE:LINE, or the place of a diagnostic that came
-// from the command line itself (a -D value) when it has no file.
-std::string Locus(const std::string& file, int line);
+// A location in the form FILE:LINE: or FILE:LINE:COLUMN: (a column of 0 is
+// none), or the place of a diagnostic that came from the command line itself
+// (a -D value) when it has no file.
+std::string Locus(const std::string& file, int line, int column = 0);
 
 }  // namespace korvix::cli

@@ -1,12 +1,12 @@
 #include "lexer/word_evaluation.h"
 
-#include "core/symbol_table.h"
-
 #include <array>
 #include <string>
 
+#include "core/ascii_text.h"
 #include "core/diagnostics.h"
 #include "core/listing_lines.h"
+#include "core/symbol_table.h"
 
 namespace korvix {
 namespace {
@@ -49,6 +49,50 @@ int NotationRadix(std::string_view word) {
   return 10;
 }
 
+// The column of a word of the current line, found by where its text lies:
+// the words evaluated are those of LineWords. 0 for any other text.
+int32_t ColumnOfWord(const AssemblerState& state, std::string_view word) {
+  for (int slot = 1; slot <= WordSlotCount; ++slot) {
+    const std::string& held = state.LineWords[slot];
+    if (!held.empty() && held.data() == word.data()) return state.WordColumns[slot];
+  }
+  return 0;
+}
+
+// The letters of a name, upper-cased, without any other character.
+std::string LettersOf(std::string_view name) {
+  std::string letters;
+  for (const char c : name) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) letters += c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return letters;
+}
+
+// What may explain a name that is not in the table: a label written with
+// its colon, a name that differs from one in the table only in what is not
+// a letter, a mnemonic written where a label stands.
+std::vector<std::string> UnknownNameNotes(AssemblerState& state, std::string_view name) {
+  std::vector<std::string> notes;
+  const std::string withColon = std::string(name) + ":";
+  const SymbolSearch colon = SearchSymbolTable(state, withColon);
+  if (colon.End == SymbolSearchEnd::AtName) {
+    notes.push_back("the label is \"" + state.SymbolNames[colon.Slot] + "\"; labels take no colon");
+  } else if (const std::string letters = LettersOf(name); !letters.empty()) {
+    for (int slot = 1; slot <= SymbolCapacity && state.SymbolNames[slot] != FreeSymbolSlot; ++slot) {
+      if (LettersOf(state.SymbolNames[slot]) == letters) {
+        notes.push_back("did you mean " + state.SymbolNames[slot] + "?");
+        break;
+      }
+    }
+  }
+  auto mnemonicLine = state.MnemonicLabelLines.find(UpperCase(name));
+  if (mnemonicLine != state.MnemonicLabelLines.end()) {
+    notes.push_back("\"" + std::string(name) + "\" is a mnemonic and cannot be a label (" + mnemonicLine->second.File +
+                    ":" + std::to_string(mnemonicLine->second.Line) + ")");
+  }
+  return notes;
+}
+
 // Every digit counts, even one the radix does not allow; prefix and suffix
 // letters, "+", "$" and apostrophes are skipped wherever they stand.
 int32_t NumberValue(AssemblerState& state, std::string_view word, int radix) {
@@ -62,7 +106,7 @@ int32_t NumberValue(AssemblerState& state, std::string_view word, int radix) {
       message += c;
       message += " in numeric format, expected one of:";
       message += accepted;
-      ReportError(state, message);
+      ReportError(state, message, DiagnosticDetail{ColumnOfWord(state, word), {}});
     }
     uint32_t digit = 0;
     if (IsDigit(c)) {
@@ -84,7 +128,7 @@ int32_t SymbolValue(AssemblerState& state, std::string_view word) {
   if (search.End == SymbolSearchEnd::AtName) return state.SymbolValues[search.Slot];
   std::string message = "unrecognized word:";
   message += word;
-  ReportError(state, message);
+  ReportError(state, message, DiagnosticDetail{ColumnOfWord(state, word), UnknownNameNotes(state, word)});
   return UnresolvedValue;
 }
 
@@ -92,8 +136,9 @@ int32_t SymbolValue(AssemblerState& state, std::string_view word) {
 
 int32_t EvaluateWord(AssemblerState& state, std::string_view word) {
   if (word.empty()) {
-    // Only a directive written without its value gets here.
-    ReportError(state, "missing value");
+    // Only a directive written without its value gets here: EQU in slot 2,
+    // ORG or MEM in slot 1.
+    ReportError(state, "missing value", AtSlot(state, EqualsUpperCased(state.LineWords[2], "EQU") ? 2 : 1));
     return 0;
   }
   if (word.front() == '\'') return word.size() > 1 ? static_cast<unsigned char>(word[1]) : 0;

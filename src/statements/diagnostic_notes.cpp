@@ -109,8 +109,9 @@ std::vector<std::string> OperandOverLimitNotes(const AssemblerState& state, int3
   const std::string address = FormatHexWord(value);
   const std::string page = std::to_string(value / 512);
   if (operand == 1 && mnemonic == "CALL" && value % 512 >= 256) {
-    return {"CALL reaches only the first 256 words of a page; " + std::string(word) + " is at " + address +
-            ", word " + std::to_string(value % 512) + " of page " + page +
+    const std::string where = "word " + std::to_string(value % 512) + " of page " + page;
+    const std::string target = IsName(word) ? std::string(word) + " is at " + address + ", " + where : address + " is " + where;
+    return {"CALL reaches only the first 256 words of a page; " + target +
             "; move it into the first half, or call a GOTO placed there"};
   }
   if (operand == 1 && (mnemonic == "GOTO" || mnemonic == "CALL") && IsName(word) && !state.Settings.PageJumps) {

@@ -8,6 +8,7 @@
 
 #include "core/diagnostics.h"
 #include "core/listing_lines.h"
+#include "statements/diagnostic_notes.h"
 #include "statements/instruction_table.h"
 
 namespace korvix {
@@ -271,11 +272,23 @@ bool ApplyPatterns(AssemblerState& state, const Alternative& alternative) {
   // Copies: the rewrite overwrites the slots these come from.
   const std::string a = state.LineWords[2];
   const std::string b = state.LineWords[3];
+  const int32_t columnA = state.WordColumns[2];
+  const int32_t columnB = state.WordColumns[3];
+  // A rewritten word keeps the column of the operand it comes from.
+  const auto columnOf = [&](const WordSource& source) {
+    switch (source.Kind) {
+      case Source::A: return columnA;
+      case Source::B: case Source::BAfter1: case Source::BAfter2: case Source::BBeforeMinusW: return columnB;
+      default: return int32_t{0};
+    }
+  };
   for (const Pattern& pattern : alternative.Patterns) {
     if (!Holds(pattern.A, a) || !Holds(pattern.B, b)) continue;
     switch (pattern.Kind) {
       case Form::Native:
         Rewrite(state, pattern.Native, Produce(pattern.Word2, a, b), Produce(pattern.Word3, a, b));
+        state.WordColumns[2] = columnOf(pattern.Word2);
+        state.WordColumns[3] = columnOf(pattern.Word3);
         return true;
       case Form::Skip:
         RewriteSkip(state);
@@ -284,7 +297,10 @@ bool ApplyPatterns(AssemblerState& state, const Alternative& alternative) {
         return RewriteMovFromW(state, a);
     }
   }
-  ReportError(state, alternative.Rejection);
+  // "SUB MOVLW 1": a mnemonic written where a label would stand.
+  DiagnosticDetail detail;
+  if (FindMnemonic(state, a) != 0 || IsDirective(a)) detail.Notes.push_back(MnemonicAsLabelNote(state.LineWords[1]));
+  ReportError(state, alternative.Rejection, std::move(detail));
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include "lexer/expression_folding.h"
 #include "lexer/word_evaluation.h"
 #include "statements/conditional_assembly.h"
+#include "statements/diagnostic_notes.h"
 #include "statements/instruction_encoder.h"
 #include "statements/instruction_table.h"
 #include "statements/mnemonic_translation.h"
@@ -28,6 +29,12 @@ void RequestInclude(AssemblerState& state) {
   } else {
     state.PendingInclude = state.LineWords[2];
   }
+}
+
+// The first line that defines a symbol, for the notes of diagnostics.
+void NoteDefinitionLine(AssemblerState& state, int32_t slot) {
+  SourcePosition& at = state.SymbolDefinedAt[slot];
+  if (at.File.empty() && !state.SourceStack.empty()) at = state.SourceStack.back();
 }
 
 // Every value word is rewritten as "0" and its decimal value, so a negative
@@ -59,6 +66,7 @@ void DefineEquate(AssemblerState& state) {
   if (slot == 0) return;
   if (state.PassNumber != 2) {
     state.EquLineInPass1[slot] = true;
+    NoteDefinitionLine(state, slot);
     return;
   }
   // EQU after EQU gives a name a new value, as the language allows; after a
@@ -72,7 +80,9 @@ void DefineEquate(AssemblerState& state) {
 // A label line of pass 1: the label takes the address of the next word.
 void DefineLabel(AssemblerState& state) {
   const int32_t slot = DefineSymbol(state, state.LineWords[1], state.LocationCounter);
-  if (slot != 0 && state.LabelLinesInPass1[slot] < 2) ++state.LabelLinesInPass1[slot];
+  if (slot == 0) return;
+  if (state.LabelLinesInPass1[slot] < 2) ++state.LabelLinesInPass1[slot];
+  NoteDefinitionLine(state, slot);
 }
 
 // A label line of pass 2 defines nothing, but is checked against what pass
@@ -137,6 +147,13 @@ void ProcessInstructionStatement(AssemblerState& state) {
 
   if (state.PassNumber != 2) {
     if (firstCode == 0) DefineLabel(state);
+    // "SUB MOVLW 1": the alternative mnemonic SUB meant as a label. Noted
+    // for the uses of SUB further on, which then are unknown names.
+    const std::string& second = state.LineWords[2];
+    if (firstCode == AlternativeMnemonicCode && !second.empty() && !state.SourceStack.empty() &&
+        (FindMnemonic(state, second) != 0 || IsDirective(second))) {
+      state.MnemonicLabelLines.try_emplace(UpperCase(state.LineWords[1]), state.SourceStack.back());
+    }
     if (firstCode > 0 || secondCode > 0) state.LocationCounter = NextAddress(state.LocationCounter);
     return;
   }

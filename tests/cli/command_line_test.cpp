@@ -72,12 +72,16 @@ TEST_F(CommandLine, PrintsEachDiagnosticInTheGnuFormat) {
   const std::vector<DiagnosticCase> cases = {
       {"errors in the main file, in pass 2",
        {{"prog.asm", "        MOVLW 300\n        GOTO 600\n        MOVLW 5\n"}},
-       "prog.asm:1: error: parm 1 exceeds maximum value\n"
-       "prog.asm:2: error: parm 1 exceeds maximum value\n",
+       "prog.asm:1:15: error: parm 1 exceeds maximum value\n"
+       "prog.asm:1: note: 300 is above 255, the largest literal\n"
+       "prog.asm:2:14: error: parm 1 exceeds maximum value\n"
+       "prog.asm:2: note: 600 is above 511, the largest address\n",
        1},
       {"an error in pass 1 ends the run before pass 2",
        {{"prog.asm", "        ORG LATER\n        MOVLW 300\nLATER   NOP\n"}},
-       "prog.asm:1: error: unrecognized word:LATER\n",
+       "prog.asm:1:13: error: unrecognized word:LATER\n"
+       "prog.asm:1: note: LATER is defined further down, at prog.asm:3; an expression can only use symbols defined "
+       "above it\n",
        1},
       // The level left open is found after the last line, and reported at
       // the line that opened it: the innermost one still open.
@@ -85,14 +89,16 @@ TEST_F(CommandLine, PrintsEachDiagnosticInTheGnuFormat) {
        {{"prog.asm", "        NOP\n        INCLUDE \"defs.inc\"\n        NOP\n"},
         {"defs.inc", "        IFNDEF A\n        IFDEF B\n        ENDIF\n        IFDEF C\n"}},
        "In file included from prog.asm:2:\n"
-       "defs.inc:4: error: IFDEF/IFNDEF without matching ENDIF\n",
+       "defs.inc:4:9: error: IFDEF/IFNDEF without matching ENDIF\n",
        1},
       {"errors in an included file, the chain printed once for both",
        {{"prog.asm", "        NOP\n        INCLUDE \"defs.inc\"\n        MOVLW 5\n"},
         {"defs.inc", "; definitions\n        MOVLW 256\n        MOVLW 257\n"}},
        "In file included from prog.asm:2:\n"
-       "defs.inc:2: error: parm 1 exceeds maximum value\n"
-       "defs.inc:3: error: parm 1 exceeds maximum value\n",
+       "defs.inc:2:15: error: parm 1 exceeds maximum value\n"
+       "defs.inc:2: note: 256 is above 255, the largest literal\n"
+       "defs.inc:3:15: error: parm 1 exceeds maximum value\n"
+       "defs.inc:3: note: 257 is above 255, the largest literal\n",
        1},
       {"a chain two deep, innermost first, then back out to the main file",
        {{"prog.asm", "        INCLUDE \"outer.inc\"\n        GOTO 512\n"},
@@ -100,22 +106,29 @@ TEST_F(CommandLine, PrintsEachDiagnosticInTheGnuFormat) {
         {"inner.inc", "        BCF 3,8\n"}},
        "In file included from outer.inc:2,\n"
        "                 from prog.asm:1:\n"
-       "inner.inc:1: error: parm 2 exceeds maximum value\n"
+       "inner.inc:1:15: error: parm 2 exceeds maximum value\n"
+       "inner.inc:1: note: 8 is above 7, the largest bit number\n"
        "In file included from prog.asm:1:\n"
-       "outer.inc:3: error: parm 1 exceeds maximum value\n"
-       "prog.asm:2: error: parm 1 exceeds maximum value\n",
+       "outer.inc:3:14: error: parm 1 exceeds maximum value\n"
+       "outer.inc:3: note: CALL reaches only the first 256 words of a page; 0100 is word 256 of page 0; move it into "
+       "the first half, or call a GOTO placed there\n"
+       "prog.asm:2:14: error: parm 1 exceeds maximum value\n"
+       "prog.asm:2: note: 512 is above 511, the largest address\n",
        1},
       {"one file included twice: each inclusion shows its own INCLUDE line",
        {{"prog.asm", "        INCLUDE \"bad.inc\"\n        INCLUDE \"bad.inc\"\n"}, {"bad.inc", "        MOVLW 999\n"}},
        "In file included from prog.asm:1:\n"
-       "bad.inc:1: error: parm 1 exceeds maximum value\n"
+       "bad.inc:1:15: error: parm 1 exceeds maximum value\n"
+       "bad.inc:1: note: 999 is above 255, the largest literal\n"
        "In file included from prog.asm:2:\n"
-       "bad.inc:1: error: parm 1 exceeds maximum value\n",
+       "bad.inc:1:15: error: parm 1 exceeds maximum value\n"
+       "bad.inc:1: note: 999 is above 255, the largest literal\n",
        1},
       {"a translated statement is followed by a note with its native form, trailing blanks cut",
        {{"prog.asm", "        MOV W,#300\n        INC 40\n        CLC\n        ADD 5\n"}},
-       "prog.asm:1: error: parm 1 exceeds maximum value\n"
+       "prog.asm:1:15: error: parm 1 exceeds maximum value\n"
        "prog.asm:1: note: translated to MOVLW 300\n"
+       "prog.asm:1: note: 300 is above 255, the largest literal\n"
        "prog.asm:2: warning: BANK or PAGE other than 0 assumed [-Wbank]\n"
        "prog.asm:2: note: translated to INCF 40\n"
        "prog.asm:2: warning: Lower-half Register specified outside bank 0 [-Wbank]\n"
@@ -147,7 +160,9 @@ TEST_F(CommandLine, PrintsEachDiagnosticInTheGnuFormat) {
 TEST_F(CommandLine, NamesTheSourceAsGivenWithItsFolder) {
   Write({{"src/prog.asm", "        MOVLW 300\n"}});
   ProcessResult result = Run({"-q", "src/prog.asm"});
-  EXPECT_EQ(result.StandardError, "src/prog.asm:1: error: parm 1 exceeds maximum value\n");
+  EXPECT_EQ(result.StandardError,
+            "src/prog.asm:1:15: error: parm 1 exceeds maximum value\n"
+            "src/prog.asm:1: note: 300 is above 255, the largest literal\n");
   EXPECT_EQ(result.Status, 1);
   EXPECT_TRUE(Folder.Exists("src/prog.lst"));
 }
@@ -189,7 +204,7 @@ TEST_F(CommandLine, SummaryCountsWordsPerPageAndBeyondTheDevice) {
   EXPECT_EQ(result.Status, 0);
   // 3000 is 0BB8: the one word beyond the device is placed, with a warning.
   EXPECT_EQ(result.StandardError,
-            "prog.asm:9: warning: address beyond the 2048 words of current devices:0BB8 [-Wdevice]\n");
+            "prog.asm:9:9: warning: address beyond the 2048 words of current devices:0BB8 [-Wdevice]\n");
   EXPECT_EQ(result.StandardOutput,
             "source:   prog.asm\n"
             "lines:    9 assembled\n"
@@ -245,7 +260,8 @@ TEST_F(CommandLine, QuietAndWarningFlags) {
   const std::string oneWarning = "        BANK 40\n";
   const std::string warningAndError = "        BANK 40\n        MOVLW 300\n";
   const std::string warningText = "prog.asm:1: warning: Bank value not on proper boundary [-Wbank]\n";
-  const std::string errorText = "prog.asm:2: error: parm 1 exceeds maximum value\n";
+  const std::string errorText =
+      "prog.asm:2:15: error: parm 1 exceeds maximum value\nprog.asm:2: note: 300 is above 255, the largest literal\n";
   const std::vector<FlagCase> cases = {
       {{}, oneWarning, warningText, 0, true},
       {{"-q"}, oneWarning, warningText, 0, false},
@@ -318,13 +334,15 @@ struct ColorCase {
 TEST_F(CommandLine, ColorsOnlyWhereAsked) {
   Write({{"prog.asm", "        MOV W,#300\n        BANK 40\n"}});
   const std::string plain =
-      "prog.asm:1: error: parm 1 exceeds maximum value\n"
+      "prog.asm:1:15: error: parm 1 exceeds maximum value\n"
       "prog.asm:1: note: translated to MOVLW 300\n"
+      "prog.asm:1: note: 300 is above 255, the largest literal\n"
       "prog.asm:2: warning: Bank value not on proper boundary [-Wbank]\n";
   // Bold places, red errors, cyan notes, magenta warnings.
   const std::string colored =
-      "\033[1mprog.asm:1:\033[0m \033[1;31merror:\033[0m parm 1 exceeds maximum value\n"
+      "\033[1mprog.asm:1:15:\033[0m \033[1;31merror:\033[0m parm 1 exceeds maximum value\n"
       "\033[1mprog.asm:1:\033[0m \033[1;36mnote:\033[0m translated to MOVLW 300\n"
+      "\033[1mprog.asm:1:\033[0m \033[1;36mnote:\033[0m 300 is above 255, the largest literal\n"
       "\033[1mprog.asm:2:\033[0m \033[1;35mwarning:\033[0m Bank value not on proper boundary [-Wbank]\n";
   const std::vector<ColorCase> cases = {
       {"auto into a file", {}, false, {}, false},
@@ -492,7 +510,8 @@ TEST_F(CommandLine, DiagnosticsNameAnIncludedFileByThePathItWasFoundUnder) {
   ProcessResult result = Run({"-q", "-I", "inc", "src/prog.asm"});
   EXPECT_EQ(result.StandardError,
             "In file included from src/prog.asm:1:\n"
-            "inc/defs.inc:1: error: parm 1 exceeds maximum value\n");
+            "inc/defs.inc:1:15: error: parm 1 exceeds maximum value\n"
+            "inc/defs.inc:1: note: 300 is above 255, the largest literal\n");
   EXPECT_EQ(result.Status, 1);
 }
 
