@@ -245,6 +245,69 @@ TEST_F(CommandLine, RunWithErrorsSaysNoHexFileWasWrittenAndKeepsTheOldOne) {
   EXPECT_EQ(Folder.Read("prog.hex"), "old image\r\n");
 }
 
+// Notes under the diagnostics say what was found and its likely cause; the
+// column is that of the word concerned. Every line worked out from the rules.
+TEST_F(CommandLine, NotesNameTheCulprit) {
+  const std::vector<DiagnosticCase> cases = {
+      {"a tab that starts the line",
+       {{"prog.asm", "\tMOVWF 5\n"}},
+       "prog.asm:1:1: warning: tab inside a word: indent with blanks [-Wtab]\n"
+       "prog.asm:1:1: error: Expected OpCode as first or second word\n"
+       "prog.asm:1: note: the line starts with a tab, which is part of the word \"<TAB>MOVWF\"; indent with blanks\n",
+       1},
+      {"a misspelt mnemonic",
+       {{"prog.asm", "        MOVWFF 5\n"}},
+       "prog.asm:1:9: error: Expected OpCode as first or second word\n"
+       "prog.asm:1: note: \"MOVWFF\" is not a mnemonic; did you mean MOVWF?\n",
+       1},
+      {"a mnemonic meant as a label, and a call to it",
+       {{"prog.asm", "SUB     MOVLW 1\n        CALL SUB\n"}},
+       "prog.asm:1: error: expected pattern \"SUB W ?\" or \"SUB ? W\"\n"
+       "prog.asm:1: note: \"SUB\" is a mnemonic and cannot be a label\n"
+       "prog.asm:2:14: error: unrecognized word:SUB\n"
+       "prog.asm:2: note: \"SUB\" is a mnemonic and cannot be a label (prog.asm:1)\n",
+       1},
+      {"a label written with its colon",
+       {{"prog.asm", "LOOP:   NOP\n        GOTO LOOP\n"}},
+       "prog.asm:2:14: error: unrecognized word:LOOP\n"
+       "prog.asm:2: note: the label is \"LOOP:\"; labels take no colon\n",
+       1},
+      {"a name that differs only in what is not a letter",
+       {{"prog.asm", "LOOP_1  NOP\n        GOTO LOOP1\n"}},
+       "prog.asm:2:14: error: unrecognized word:LOOP1\n"
+       "prog.asm:2: note: did you mean LOOP_1?\n",
+       1},
+      {"a GOTO to a label on page 1",
+       {{"prog.asm", "        GOTO DONE\n        ORG 203h\nDONE    NOP\n"}},
+       "prog.asm:1:14: error: parm 1 exceeds maximum value\n"
+       "prog.asm:1: note: GOTO reaches the 512 words of its page; DONE is at 0203, on page 1; see --page-jumps\n",
+       1},
+      {"a CALL to a label in the upper half of page 0",
+       {{"prog.asm", "        CALL SUBR\n        ORG 100h\nSUBR    RETLW 0\n"}},
+       "prog.asm:1:14: error: parm 1 exceeds maximum value\n"
+       "prog.asm:1: note: CALL reaches only the first 256 words of a page; SUBR is at 0100, word 256 of page 0; move "
+       "it into the first half, or call a GOTO placed there\n",
+       1},
+      {"an unprintable byte in a message is shown as its code",
+       {{"prog.asm", "        MOVLW A\x01" "B\n"}},
+       "prog.asm:1:15: error: unrecognized word:A\\x01B\n",
+       1},
+      {"an expression is placed at its first word",
+       {{"prog.asm", "X       EQU 1\n        MOVLW X + 300\n"}},
+       "prog.asm:2:15: error: parm 1 exceeds maximum value\n"
+       "prog.asm:2: note: 301 is above 255, the largest literal\n",
+       1},
+  };
+  for (const DiagnosticCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TemporaryFolder folder;
+    WriteFiles(folder, c.Files);
+    ProcessResult result = RunIn(folder, {"-q", "prog.asm"});
+    EXPECT_EQ(result.StandardError, c.ExpectedError);
+    EXPECT_EQ(result.Status, c.ExpectedStatus);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // -q, -w, -Werror
 
