@@ -12,6 +12,7 @@
 
 #include "core/ascii_text.h"
 #include "core/file_access.h"
+#include "core/run_recorder.h"
 #include "core/run_settings.h"
 #include "core/source_lines.h"
 #include "core/window_operations.h"
@@ -93,6 +94,8 @@ struct AssemblerState {
   FileAccess* Files = nullptr;         // never null during a run
   std::vector<SourcePosition> SourceStack;  // outermost file first
   RunSettings Settings;  // filled by the front end, read by every run
+  RunRecorder* Recorder = nullptr;  // hears the run for tools; none by default
+  bool Folding = false;             // words are being evaluated inside a folded expression
   // Every source file opened in this run, by the name it was opened with.
   std::map<std::string, SourceSnapshot> SourcesSeen;
   int32_t WarningCount = 0;

@@ -117,6 +117,7 @@ bool RunPasses(AssemblerState& state, const std::string& source, std::unique_ptr
     state.LocationCounter = 0;
     state.LabelLineInPass2.fill(false);
     state.EquLineInPass2.fill(false);
+    if (state.Recorder != nullptr) state.Recorder->StartPassTwo();
     AssembleSource(state, source);
   }
   if (state.ErrorCount != 0) {
@@ -167,6 +168,7 @@ void ReleaseRun(AssemblerState& state) {
 
 void AssembleFile(AssemblerState& state, const std::vector<CompanionOutput>& companions) {
   ResetAssembler(state);
+  if (state.Recorder != nullptr) state.Recorder->StartRun();
   state.Window->SetLabelText(Label::HexFile, "");
   const std::string source = state.Window->DialogFileName();
   const std::string baseName = OutputBaseName(source);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/diagnostics.h"
 #include "core/io_failure.h"
@@ -138,6 +139,25 @@ void ReadWhole(InputFile& file, const std::string& path, const std::vector<Sourc
   }
 }
 
+// The line's word is the one its listing prefix shows ("AAAA:WWWW"); the
+// word itself is read from memory, which holds it whole.
+void RecordLine(AssemblerState& state) {
+  const SourcePosition& at = state.SourceStack.back();
+  const std::string& prefix = state.ListingPrefix;
+  std::optional<int32_t> address;
+  int32_t word = 0;
+  if (prefix.size() > 4 && prefix[4] == ':') {
+    int32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = prefix[static_cast<size_t>(i)];
+      value = value * 16 + (c <= '9' ? c - '0' : c - 'A' + 10);
+    }
+    address = value;
+    word = state.ProgramMemory[static_cast<size_t>(value)];
+  }
+  state.Recorder->Line(at.File, at.Line, address, word);
+}
+
 void ProcessLine(AssemblerState& state, std::string_view line) {
   state.CurrentLine = line;
   ++state.SourceStack.back().Line;
@@ -157,6 +177,7 @@ void ProcessLine(AssemblerState& state, std::string_view line) {
   if (state.PassNumber == 2) {
     ++state.LineCount;
     state.Window->SetLineCount(state.LineCount);
+    if (state.Recorder != nullptr) RecordLine(state);
   } else {
     ++state.LinesReadInPass1;
   }
@@ -227,6 +248,10 @@ void AssembleSource(AssemblerState& state, const std::string& path) {
   const std::vector<SourcePosition> includeLine = state.SourceStack;
   const std::string found =
       OnSourceFile(&includeLine, [&] { return state.Files->Locate(path, includeLine.back().File); });
+  if (state.Recorder != nullptr) {
+    const SourcePosition& at = includeLine.back();
+    state.Recorder->Include({at.File, at.Line, SlotColumn(state, 1)}, found);
+  }
   std::unique_ptr<InputFile> file = OpenSource(state, found, &includeLine);
   ReadSource(state, found, std::move(file), &includeLine);
 }

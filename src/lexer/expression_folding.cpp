@@ -52,8 +52,10 @@ bool Sweep(AssemblerState& state) {
     std::string& right = words[k + 2];
     if (IsOperator(middle)) {
       if (!CanBeOperand(left) || !CanBeOperand(right)) continue;
+      state.Folding = true;
       const int32_t leftValue = EvaluateWord(state, left);
       const int32_t rightValue = EvaluateWord(state, right);
+      state.Folding = false;
       right = DecimalText(Combine(middle[0], leftValue, rightValue));
     } else if (left == "(" && right == ")" && !IsParenthesis(middle)) {
       std::swap(middle, right);

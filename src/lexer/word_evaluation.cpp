@@ -125,7 +125,13 @@ int32_t NumberValue(AssemblerState& state, std::string_view word, int radix) {
 
 int32_t SymbolValue(AssemblerState& state, std::string_view word) {
   const SymbolSearch search = SearchSymbolTable(state, word);
-  if (search.End == SymbolSearchEnd::AtName) return state.SymbolValues[search.Slot];
+  if (search.End == SymbolSearchEnd::AtName) {
+    if (state.Recorder != nullptr && !state.SourceStack.empty()) {
+      const SourcePosition& at = state.SourceStack.back();
+      state.Recorder->Reference(word, ReferenceKind::Word, {at.File, at.Line, ColumnOfWord(state, word)}, state.Folding);
+    }
+    return state.SymbolValues[search.Slot];
+  }
   std::string message = "unrecognized word:";
   message += word;
   ReportError(state, message, DiagnosticDetail{ColumnOfWord(state, word), UnknownNameNotes(state, word)});

@@ -16,6 +16,10 @@ void OpenConditionLevel(AssemblerState& state, bool assembleWhenDefined) {
   state.ConditionOpenedAt[state.ConditionDepth] = state.SourceStack;
   state.ConditionOpenedColumn[state.ConditionDepth] = SlotColumn(state, 1);
   const bool defined = IsDefined(state, state.LineWords[2]);
+  if (defined && state.Recorder != nullptr && !state.SourceStack.empty()) {
+    const SourcePosition& at = state.SourceStack.back();
+    state.Recorder->Reference(state.LineWords[2], ReferenceKind::Ifdef, {at.File, at.Line, SlotColumn(state, 2)}, false);
+  }
   state.ConditionFlags[state.ConditionDepth] = defined == assembleWhenDefined;
 }
 

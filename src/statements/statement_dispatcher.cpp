@@ -31,10 +31,16 @@ void RequestInclude(AssemblerState& state) {
   }
 }
 
-// The first line that defines a symbol, for the notes of diagnostics.
-void NoteDefinitionLine(AssemblerState& state, int32_t slot) {
+// A line of pass 1 that defines a symbol: the first one is kept for the
+// notes of diagnostics, and a recorder hears of every one.
+void NoteDefinitionLine(AssemblerState& state, int32_t slot, DefinitionKind kind) {
+  if (state.SourceStack.empty()) return;
+  const SourcePosition& line = state.SourceStack.back();
   SourcePosition& at = state.SymbolDefinedAt[slot];
-  if (at.File.empty() && !state.SourceStack.empty()) at = state.SourceStack.back();
+  if (at.File.empty()) at = line;
+  if (state.Recorder != nullptr) {
+    state.Recorder->Definition(state.LineWords[1], kind, {line.File, line.Line, SlotColumn(state, 1)});
+  }
 }
 
 // Every value word is rewritten as "0" and its decimal value, so a negative
@@ -66,7 +72,7 @@ void DefineEquate(AssemblerState& state) {
   if (slot == 0) return;
   if (state.PassNumber != 2) {
     state.EquLineInPass1[slot] = true;
-    NoteDefinitionLine(state, slot);
+    NoteDefinitionLine(state, slot, DefinitionKind::Equ);
     return;
   }
   // EQU after EQU gives a name a new value, as the language allows; after a
@@ -82,7 +88,7 @@ void DefineLabel(AssemblerState& state) {
   const int32_t slot = DefineSymbol(state, state.LineWords[1], state.LocationCounter);
   if (slot == 0) return;
   if (state.LabelLinesInPass1[slot] < 2) ++state.LabelLinesInPass1[slot];
-  NoteDefinitionLine(state, slot);
+  NoteDefinitionLine(state, slot, DefinitionKind::Label);
 }
 
 // A label line of pass 2 defines nothing, but is checked against what pass

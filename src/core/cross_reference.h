@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/run_recorder.h"
+
+namespace korvix {
+
+// Where every symbol of a run is defined and used, the word each line of
+// pass 2 placed, and the files INCLUDE lines opened: what a debugger, a
+// language server or a check for unused labels needs.
+class CrossReference : public RunRecorder {
+ public:
+  struct Use {
+    SourcePlace Place;
+    ReferenceKind Kind = ReferenceKind::Word;
+    bool InExpression = false;
+    bool operator==(const Use&) const = default;
+  };
+  struct Symbol {
+    std::string Name;  // as written on its first definition line
+    DefinitionKind Kind = DefinitionKind::Label;
+    std::vector<SourcePlace> Definitions;
+    std::vector<Use> References;
+  };
+  struct PlacedLine {
+    std::string File;
+    int32_t Line = 0;
+    std::optional<int32_t> Address;  // with the word, when the line placed one
+    int32_t Word = 0;
+  };
+  struct IncludedFile {
+    SourcePlace IncludeLine;
+    std::string Opened;
+    bool operator==(const IncludedFile&) const = default;
+  };
+
+  void StartRun() override;
+  void StartPassTwo() override;
+  void Definition(std::string_view name, DefinitionKind kind, const SourcePlace& place) override;
+  void Reference(std::string_view name, ReferenceKind kind, const SourcePlace& place, bool inExpression) override;
+  void Line(const std::string& file, int32_t line, std::optional<int32_t> address, int32_t word) override;
+  void Include(const SourcePlace& includeLine, const std::string& opened) override;
+
+  // In the order of their first definition (or first use, for a symbol that
+  // no line defines, such as one given on the command line).
+  const std::vector<Symbol>& Symbols() const { return symbols_; }
+  const std::vector<PlacedLine>& Lines() const { return lines_; }
+  const std::vector<IncludedFile>& Includes() const { return includes_; }
+  // The symbol of that name, compared as the symbol table compares names.
+  const Symbol* Find(std::string_view name) const;
+
+ private:
+  Symbol& Entry(std::string_view name, DefinitionKind kind);
+
+  std::vector<Symbol> symbols_;
+  std::map<std::string, size_t> index_;  // upper-cased name to its place in symbols_
+  std::vector<PlacedLine> lines_;
+  std::vector<IncludedFile> includes_;
+};
+
+}  // namespace korvix
