@@ -448,7 +448,8 @@ class MainWindowTest : public QObject {
     ClickOpen(InFolder("prog.asm"));
     QCOMPARE(Text("LabelStatus"), QString("errors found"));
     QCOMPARE(Text("LabelErrorCount"), QString("1"));
-    QVERIFY(ReadFile(InFolder("prog.lst")).contains("ERROR: parm 1 exceeds maximum value\r\n                       CALL LATER"));
+    QVERIFY(ReadFile(InFolder("prog.lst"))
+                .contains("ERROR: parm 1 exceeds maximum value\r\n                       CALL LATER"));
 
     ClickPageJumps();
     QVERIFY(PageJumpsBox()->isChecked());
