@@ -65,6 +65,7 @@ def main(argv):
     # The command line's other ways: a make rule, quiet, warnings as errors.
     run(program, examples, "blink.asm", ["-M"])
     run(program, examples, "warnings.asm", ["-q", "-Werror"])
+    run(program, examples, "pages.asm", ["--page-jumps"])
 
 
 if __name__ == "__main__":

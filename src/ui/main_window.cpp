@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPalette>
+#include <QSettings>
+#include <QStyle>
 #include <exception>
 #include <new>
 #include <vector>
@@ -17,13 +19,31 @@ namespace korvix {
 namespace {
 
 constexpr QPoint WindowPosition(200, 112);
-constexpr QSize ClientSize(386, 153);
+// The dialog's fixed layout, 386 x 153, and one more row of 24 pixels at the
+// bottom for the check box.
+constexpr QSize ClientSize(386, 177);
 const QColor VersionColour(0, 128, 255);
 // A push button's bevel and focus frame take about four pixels on each side.
 constexpr int ButtonTextMargin = 4;
 
 const char* const AssemblerFilesFilter = "Korvix Assembler Files (*.asm)";
 const char* const AllFilesFilter = "All Files (*)";
+
+// Where the check box's state is kept (on Linux
+// ~/.config/Korvix/Korvix Assembler.conf).
+const char* const SettingsOrganization = "Korvix";
+const char* const PageJumpsKey = "pageJumps";
+
+QSettings StoredSettings() {
+  return QSettings(QString::fromLatin1(SettingsOrganization), QString::fromLatin1(ApplicationTitle));
+}
+
+// The width beside the check box's indicator that its text may take.
+int CheckBoxTextRoom(const QCheckBox& box) {
+  const QStyle* style = box.style();
+  return box.width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &box) -
+         style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &box);
+}
 
 }  // namespace
 
@@ -56,9 +76,17 @@ TForm1::TForm1(QWidget* parent)
   PlaceButton(Button1, "Button1", {184, 80, 75, 25}, "Open");
   PlaceButton(Button2, "Button2", {268, 80, 75, 25}, "Retry");
   Button2.setEnabled(false);
+  // At the labels' left margin, one row below the last of them: its middle
+  // lies on the rows' 24-pixel grid, as theirs do.
+  PlaceCheckBox(CheckBoxPageJumps, "CheckBoxPageJumps", {11, 150, 170, 17}, "Jumps take any address");
+  CheckBoxPageJumps.setChecked(StoredSettings().value(QString::fromLatin1(PageJumpsKey), false).toBool());
   setTabOrder(&Button1, &Button2);
+  setTabOrder(&Button2, &CheckBoxPageJumps);
   connect(&Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(&Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(&CheckBoxPageJumps, &QCheckBox::toggled, this, [](bool checked) {
+    StoredSettings().setValue(QString::fromLatin1(PageJumpsKey), checked);
+  });
 
   OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
   OpenDialog1.setWindowTitle(QStringLiteral("Open"));
@@ -94,6 +122,12 @@ void TForm1::PlaceButton(QPushButton& button, const char* name, QRect geometry, 
   button.setAutoDefault(true);
 }
 
+void TForm1::PlaceCheckBox(QCheckBox& box, const char* name, QRect geometry, const char* text) {
+  box.setObjectName(QString::fromLatin1(name));
+  box.setGeometry(geometry);
+  box.setText(QString::fromLatin1(text));
+}
+
 void TForm1::ChooseFont() {
   std::vector<TextBox> boxes;
   for (const QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -102,6 +136,7 @@ void TForm1::ChooseFont() {
   for (const QPushButton* button : {&Button1, &Button2}) {
     boxes.push_back({button->text(), button->width() - 2 * ButtonTextMargin, button->height()});
   }
+  boxes.push_back({CheckBoxPageJumps.text(), CheckBoxTextRoom(CheckBoxPageJumps), CheckBoxPageJumps.height()});
   setFont(ChooseWindowFont(boxes));
 }
 
@@ -163,6 +198,7 @@ bool TForm1::RunAssembler() {
                  QStringLiteral("cannot open \"%1\": the file name is not valid UTF-8").arg(fileName_));
     return false;
   }
+  state_->Settings.PageJumps = CheckBoxPageJumps.isChecked();
   running_ = true;
   sinceRepaint_.start();
   try {

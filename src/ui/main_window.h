@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
@@ -24,7 +25,9 @@ inline constexpr const char* ApplicationTitle = "Korvix Assembler";
 
 // The program's one window: pick a source file with "Open", assemble it, and
 // assemble it again with "Retry". A run executes inside the click handler; the
-// labels it writes to are the window's side of the window operations.
+// labels it writes to are the window's side of the window operations. The
+// check box below the labels sets --page-jumps for every run; its state is
+// the one setting the program keeps between sessions.
 class TForm1 : public QWidget, public WindowOperations {
   Q_OBJECT
 
@@ -57,6 +60,7 @@ class TForm1 : public QWidget, public WindowOperations {
  private:
   void PlaceLabel(QLabel& label, const char* name, QRect geometry, const char* text, Qt::Alignment alignment);
   void PlaceButton(QPushButton& button, const char* name, QRect geometry, const char* text);
+  void PlaceCheckBox(QCheckBox& box, const char* name, QRect geometry, const char* text);
   void ChooseFont();
   void FormCreate();
   // One run of AssembleFile; false when an input or output failure ended it.
@@ -89,6 +93,7 @@ class TForm1 : public QWidget, public WindowOperations {
   QLabel Label2{this};
   QPushButton Button1{this};
   QPushButton Button2{this};
+  QCheckBox CheckBoxPageJumps{this};
   QFileDialog OpenDialog1{this};
   // The labels a run writes to, indexed by Label.
   std::array<QLabel*, LabelCount> valueLabels_{&LabelFileName, &LabelListFile, &LabelHexFile,

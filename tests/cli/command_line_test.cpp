@@ -733,7 +733,7 @@ TEST_F(CommandLine, EveryExampleAssembles) {
       "note: translated to",
   };
   std::filesystem::copy(ExamplesFolder, Folder.Path() + "/examples");
-  for (const char* name : {"blink.asm", "table.asm", "warnings.asm", "registers.inc"}) {
+  for (const char* name : {"blink.asm", "table.asm", "warnings.asm", "pages.asm", "registers.inc"}) {
     EXPECT_TRUE(Folder.Exists(std::string("examples/") + name)) << name;
   }
   for (const auto& entry : std::filesystem::directory_iterator(ExamplesFolder)) {
@@ -744,7 +744,13 @@ TEST_F(CommandLine, EveryExampleAssembles) {
     SCOPED_TRACE(name);
     const std::string source = "examples/" + name;
     const std::string hex = source.substr(0, source.size() - 4) + ".hex";
-    ProcessResult result = Run({"-q", source});
+    // pages.asm calls into other pages by their addresses: without
+    // --page-jumps those calls are out of range.
+    const bool pageJumps = name == "pages.asm";
+    if (pageJumps) {
+      EXPECT_EQ(Run({"-q", source}).Status, 1);
+    }
+    ProcessResult result = pageJumps ? Run({"-q", "--page-jumps", source}) : Run({"-q", source});
     EXPECT_EQ(result.Status, 0) << result.StandardError;
     EXPECT_TRUE(Folder.Exists(hex));
     if (name != "warnings.asm") {

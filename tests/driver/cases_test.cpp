@@ -7,6 +7,11 @@
 //                     may appear (an earlier source.hex must stay unchanged)
 //   expected.failure  the text of the input/output failure that ends the run
 //   expected.labels   "Label: text" lines for the window's labels
+// and may ask for run settings, as the command line's options would:
+//   settings          one setting a line, named as its option without the
+//                     dashes: "page-jumps" (--page-jumps)
+// A folder NAME_example runs the program examples/NAME.asm: its source.asm
+// and INCLUDE files are copies of the example's, and must stay so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,6 +44,25 @@ std::vector<std::string> CaseNames() {
 }
 
 bool IsExpectation(const std::string& name) { return name.rfind("expected.", 0) == 0; }
+
+const char* const SettingsFileName = "settings";
+
+RunSettings ReadSettings(const fs::path& file) {
+  RunSettings settings;
+  if (!fs::exists(file)) return settings;
+  std::istringstream lines(ReadBytes(file));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (line == "page-jumps") {
+      settings.PageJumps = true;
+    } else {
+      ADD_FAILURE() << "unknown setting in " << file << ": " << line;
+    }
+  }
+  return settings;
+}
 
 struct Outcome {
   std::map<std::string, std::string> Files;
@@ -82,12 +106,13 @@ TEST_P(CaseTest, ProducesTheExpectedFiles) {
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     std::string name = fs::relative(entry.path(), folder).generic_string();
-    if (!IsExpectation(name)) inputs[name] = ReadBytes(entry.path());
+    if (!IsExpectation(name) && name != SettingsFileName) inputs[name] = ReadBytes(entry.path());
   }
 
   testing::RecordingWindow window;
   window.FileName = "source.asm";
   AssemblerState state;
+  state.Settings = ReadSettings(folder / SettingsFileName);
   const Outcome first = RunCase(state, window, inputs);
   const Outcome second = RunCase(state, window, inputs);
 
@@ -133,6 +158,29 @@ TEST_P(CaseTest, ProducesTheExpectedFiles) {
 
   EXPECT_EQ(first.Files, second.Files) << "a second run of the same files gave other files";
   EXPECT_EQ(first.Failure, second.Failure);
+}
+
+TEST(ExampleCases, HoldTheExamplesAsTheyAre) {
+  const std::string suffix = "_example";
+  int examples = 0;
+  for (const std::string& name : CaseNames()) {
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    SCOPED_TRACE(name);
+    ++examples;
+    const fs::path folder = fs::path(KORVIX_CASES_DIR) / name;
+    const fs::path examplesFolder(KORVIX_EXAMPLES_DIR);
+    const std::string program = name.substr(0, name.size() - suffix.size()) + ".asm";
+    EXPECT_EQ(ReadBytes(folder / "source.asm"), ReadBytes(examplesFolder / program)) << program;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() != ".inc") continue;
+      const fs::path example = examplesFolder / entry.path().filename();
+      ASSERT_TRUE(fs::exists(example)) << example;
+      EXPECT_EQ(ReadBytes(entry.path()), ReadBytes(example)) << example;
+    }
+  }
+  EXPECT_GE(examples, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CaseTest, ::testing::ValuesIn(CaseNames()),

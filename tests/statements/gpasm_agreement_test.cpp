@@ -17,6 +17,8 @@
 // same word at every address. Both HEX files are read by srec_cat, not by
 // anything of ours. Only programs that gpasm takes without masking are
 // compared: it wraps what we refuse (CALL 256, registers above 31, TRIS 4).
+// With --page-jumps we take a GOTO or CALL target in any page and keep its
+// address within the page, which is what gpasm does with every target.
 
 namespace korvix {
 namespace {
@@ -85,10 +87,11 @@ const Mnemonic Mnemonics[] = {
     {"XORWF", "xorwf", "", Operands::RegisterAndDestination},
 };
 
-// One statement in both dialects.
+// One statement in both dialects, and the address of its word (-1 for none).
 struct Statement {
   std::string ours;
   std::string theirs;
+  int address;
 };
 
 std::vector<std::string> OperandLists(const Mnemonic& m) {
@@ -125,17 +128,56 @@ std::vector<std::string> OperandLists(const Mnemonic& m) {
 std::vector<std::vector<Statement>> Programs() {
   std::vector<std::vector<Statement>> programs(1);
   for (const Mnemonic& m : Mnemonics) {
-    std::vector<Statement> block;
-    for (const std::string& operands : OperandLists(m)) {
+    const std::vector<std::string> operandLists = OperandLists(m);
+    if (programs.back().size() + operandLists.size() > 2048) programs.emplace_back();
+    std::vector<Statement>& program = programs.back();
+    for (const std::string& operands : operandLists) {
       const std::string space = operands.empty() ? "" : " ";
       // Indented with blanks: a tab would be part of our mnemonic's word.
-      block.push_back({std::string("  ") + m.ours + space + operands,
-                       std::string("  ") + m.theirs + space + operands + m.theirSuffix});
+      program.push_back({std::string("  ") + m.ours + space + operands,
+                         std::string("  ") + m.theirs + space + operands + m.theirSuffix,
+                         static_cast<int>(program.size())});
     }
-    if (programs.back().size() + block.size() > 2048) programs.emplace_back();
-    programs.back().insert(programs.back().end(), block.begin(), block.end());
   }
   return programs;
+}
+
+// Jumps and calls between the four pages, each behind a PAGE of its target's
+// page written as the page's first address (where gpasm and we agree): GOTO
+// to both ends of both halves of every page and to every seventh address
+// between, CALL likewise within the lower halves, every other GOTO written
+// JMP. The jumps are dealt round the four pages, so that each page holds
+// jumps to every page.
+std::vector<Statement> PagedJumpProgram() {
+  struct Jump {
+    bool call;
+    int target;
+  };
+  std::vector<Jump> jumps;
+  for (int page = 0; page < 4; ++page) {
+    std::set<int> gotoOffsets = {0, 1, 255, 256, 510, 511};
+    for (int offset = 3; offset < PageWordCount; offset += 7) gotoOffsets.insert(offset);
+    std::set<int> callOffsets = {0, 1, 254, 255};
+    for (int offset = 3; offset < PageWordCount / 2; offset += 7) callOffsets.insert(offset);
+    for (int offset : gotoOffsets) jumps.push_back({false, page * PageWordCount + offset});
+    for (int offset : callOffsets) jumps.push_back({true, page * PageWordCount + offset});
+  }
+  std::vector<Statement> program;
+  for (int page = 0; page < 4; ++page) {
+    const std::string origin = std::to_string(page * PageWordCount);
+    program.push_back({"  ORG " + origin, "  org " + origin, -1});
+    int address = page * PageWordCount;
+    for (size_t i = static_cast<size_t>(page); i < jumps.size(); i += 4) {
+      const Jump& jump = jumps[i];
+      const std::string pageStart = std::to_string(jump.target / PageWordCount * PageWordCount);
+      const std::string target = std::to_string(jump.target);
+      const char* ours = jump.call ? "CALL " : (i / 4 % 2 == 0 ? "GOTO " : "JMP ");
+      program.push_back({"  PAGE " + pageStart, "  page " + pageStart, address++});
+      program.push_back({std::string("  ") + ours + target, std::string(jump.call ? "  call " : "  goto ") + target,
+                         address++});
+    }
+  }
+  return program;
 }
 
 bool CommandExists(const char* name) {
@@ -210,50 +252,67 @@ class TemporaryFolder {
   fs::path path_;
 };
 
+// Assembles the program with both and expects the same word at every
+// address that a statement placed one at, and nowhere else. Our run must
+// give no message at all.
+void ExpectSameWords(const fs::path& folder, const std::vector<Statement>& program, const RunSettings& settings = {}) {
+  std::string ours;
+  std::string theirs;
+  size_t placed = 0;
+  for (const Statement& s : program) {
+    ours += s.ours + "\r\n";
+    theirs += s.theirs + "\n";
+    if (s.address >= 0) ++placed;
+  }
+  theirs += "  END\n";
+
+  const testing::RunResult run = testing::AssembleInMemory(ours, {}, settings);
+  ASSERT_EQ(run.ErrorCount, 0) << run.Listing;
+  ASSERT_TRUE(run.Diagnostics.empty()) << run.Listing;
+  ASSERT_TRUE(run.HexWritten);
+  const fs::path ourHex = folder / "ours.hex";
+  WriteFile(ourHex, run.Hex);
+
+  const fs::path theirSource = folder / "theirs.asm";
+  const fs::path theirHex = folder / "theirs.hex";
+  WriteFile(theirSource, theirs);
+  fs::remove(theirHex);
+  const std::string command = "cd '" + folder.string() + "' && gpasm -p sx28 -r dec theirs.asm > gpasm.out 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(folder / "gpasm.out");
+  ASSERT_TRUE(fs::exists(theirHex)) << ReadFile(folder / "gpasm.out");
+
+  const std::map<int, int> ourWords = WordsOf(ourHex, folder / "ours.dump");
+  const std::map<int, int> theirWords = WordsOf(theirHex, folder / "theirs.dump");
+  ASSERT_EQ(ourWords.size(), placed);
+  ASSERT_EQ(theirWords.size(), placed);
+  for (const Statement& s : program) {
+    if (s.address < 0) continue;
+    ASSERT_TRUE(ourWords.count(s.address) && theirWords.count(s.address)) << "address " << s.address;
+    EXPECT_EQ(ourWords.at(s.address), theirWords.at(s.address))
+        << "address " << s.address << ": ours «" << s.ours << "», gpasm «" << s.theirs << "»";
+  }
+}
+
 TEST(GpasmAgreement, EveryNativeMnemonicAcrossItsOperandRanges) {
   if (!CommandExists("gpasm")) GTEST_SKIP() << "gpasm (gputils) is not installed; the comparison needs it";
   ASSERT_TRUE(CommandExists("srec_cat")) << "srec_cat (srecord) is needed to read the HEX files";
   TemporaryFolder folder;
   ASSERT_FALSE(folder.Path().empty());
-
   int programNumber = 0;
   for (const std::vector<Statement>& program : Programs()) {
     SCOPED_TRACE("program " + std::to_string(++programNumber));
-    std::string ours;
-    std::string theirs;
-    for (const Statement& s : program) {
-      ours += s.ours + "\r\n";
-      theirs += s.theirs + "\n";
-    }
-    theirs += "  END\n";
-
-    const testing::RunResult run = testing::AssembleInMemory(ours);
-    ASSERT_EQ(run.ErrorCount, 0) << run.Listing;
-    ASSERT_TRUE(run.HexWritten);
-    const fs::path ourHex = folder.Path() / "ours.hex";
-    WriteFile(ourHex, run.Hex);
-
-    const fs::path theirSource = folder.Path() / "theirs.asm";
-    const fs::path theirHex = folder.Path() / "theirs.hex";
-    WriteFile(theirSource, theirs);
-    fs::remove(theirHex);
-    const std::string command = "cd '" + folder.Path().string() +
-                                "' && gpasm -p sx28 -r dec theirs.asm > gpasm.out 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(folder.Path() / "gpasm.out");
-    ASSERT_TRUE(fs::exists(theirHex)) << ReadFile(folder.Path() / "gpasm.out");
-
-    const std::map<int, int> ourWords = WordsOf(ourHex, folder.Path() / "ours.dump");
-    const std::map<int, int> theirWords = WordsOf(theirHex, folder.Path() / "theirs.dump");
-    ASSERT_EQ(ourWords.size(), program.size());
-    ASSERT_EQ(theirWords.size(), program.size());
-    for (size_t address = 0; address < program.size(); ++address) {
-      const auto key = static_cast<int>(address);
-      ASSERT_TRUE(ourWords.count(key) && theirWords.count(key)) << "address " << address;
-      EXPECT_EQ(ourWords.at(key), theirWords.at(key))
-          << "address " << address << ": ours «" << program[address].ours << "», gpasm «"
-          << program[address].theirs << "»";
-    }
+    ExpectSameWords(folder.Path(), program);
   }
+}
+
+TEST(GpasmAgreement, JumpsAndCallsBetweenTheFourPages) {
+  if (!CommandExists("gpasm")) GTEST_SKIP() << "gpasm (gputils) is not installed; the comparison needs it";
+  ASSERT_TRUE(CommandExists("srec_cat")) << "srec_cat (srecord) is needed to read the HEX files";
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  RunSettings settings;
+  settings.PageJumps = true;
+  ExpectSameWords(folder.Path(), PagedJumpProgram(), settings);
 }
 
 TEST(GpasmAgreement, ComparesEveryRowOfTheTable) {

@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -6,6 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
@@ -70,6 +74,13 @@ void WriteFile(const QString& path, const QByteArray& content) {
   QCOMPARE(file.write(content), content.size());
 }
 
+// The window's one stored setting. The tests run in Qt's test mode, which
+// keeps it under ~/.qttest, never in the user's own configuration.
+QSettings StoredSettings() { return QSettings("Korvix", "Korvix Assembler"); }
+
+// A call forward into page 1, out of range without --page-jumps.
+const QByteArray CallIntoPage1("        PAGE LATER\r\n        CALL LATER\r\n        ORG 200h\r\nLATER   RETP\r\n");
+
 // The texts of the six labels a run writes to, in the order of korvix::Label.
 const QStringList ValueLabelNames = {"LabelFileName",  "LabelListFile",   "LabelHexFile",
                                      "LabelLineCount", "LabelErrorCount", "LabelStatus"};
@@ -92,6 +103,8 @@ class PaintRecorder : public QObject {
 class MainWindowTest : public QObject {
   Q_OBJECT
 
+  enum Kind { Label, Button, CheckBox };
+
  private:
   std::unique_ptr<ScriptedForm> form_;
   std::unique_ptr<QTemporaryDir> folder_;
@@ -99,6 +112,7 @@ class MainWindowTest : public QObject {
 
   QLabel* LabelNamed(const QString& name) { return form_->findChild<QLabel*>(name); }
   QPushButton* ButtonNamed(const QString& name) { return form_->findChild<QPushButton*>(name); }
+  QCheckBox* PageJumpsBox() { return form_->findChild<QCheckBox*>("CheckBoxPageJumps"); }
   QString Text(const QString& labelName) { return LabelNamed(labelName)->text(); }
   QStringList ValueLabels() {
     QStringList texts;
@@ -113,9 +127,22 @@ class MainWindowTest : public QObject {
   }
   void ClickRetry() { QTest::mouseClick(ButtonNamed("Button2"), Qt::LeftButton); }
   bool RetryEnabled() { return ButtonNamed("Button2")->isEnabled(); }
+  void ClickPageJumps() { QTest::mouseClick(PageJumpsBox(), Qt::LeftButton); }
+  // A window as the next start of the program makes it.
+  void StartAgain() {
+    form_ = std::make_unique<ScriptedForm>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
 
  private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+  void cleanupTestCase() { QFile::remove(StoredSettings().fileName()); }
+
   void init() {
+    // Every test starts as the program does on its first start.
+    QFile::remove(StoredSettings().fileName());
     startDirectory_ = QDir::currentPath();
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
@@ -132,38 +159,39 @@ class MainWindowTest : public QObject {
 
   void controlsStartWithTheirTextsAndStates_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("isButton");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("rightAligned");
     QTest::addColumn<bool>("enabled");
     struct Row {
       const char* Name;
-      bool IsButton;
+      Kind Control;
       QRect Geometry;
       const char* Text;
       bool RightAligned;
       bool Enabled;
     };
     const Row rows[] = {
-        {"Label7", false, {43, 8, 50, 13}, "File Name:", true, true},
-        {"LabelFileName", false, {100, 8, 273, 13}, "none", false, true},
-        {"Label9", false, {56, 32, 38, 13}, "List File:", true, true},
-        {"LabelListFile", false, {100, 32, 273, 13}, "", false, true},
-        {"Label8", false, {52, 56, 41, 13}, "Hex File:", true, true},
-        {"LabelHexFile", false, {100, 56, 273, 13}, "", false, true},
-        {"Label5", false, {11, 80, 82, 13}, "Lines Assembled:", true, true},
-        {"LabelLineCount", false, {100, 80, 69, 13}, "0", false, true},
-        {"Label6", false, {11, 104, 82, 13}, "Number of Errors:", true, true},
-        {"LabelErrorCount", false, {100, 104, 69, 13}, "0", false, true},
-        {"Label1", false, {60, 128, 33, 13}, "Status:", true, true},
-        {"LabelStatus", false, {100, 128, 197, 13}, "...no file", false, true},
-        {"Label2", false, {324, 128, 52, 13}, "version 1.0", false, true},
-        {"Button1", true, {184, 80, 75, 25}, "Open", false, true},
-        {"Button2", true, {268, 80, 75, 25}, "Retry", false, false},
+        {"Label7", Label, {43, 8, 50, 13}, "File Name:", true, true},
+        {"LabelFileName", Label, {100, 8, 273, 13}, "none", false, true},
+        {"Label9", Label, {56, 32, 38, 13}, "List File:", true, true},
+        {"LabelListFile", Label, {100, 32, 273, 13}, "", false, true},
+        {"Label8", Label, {52, 56, 41, 13}, "Hex File:", true, true},
+        {"LabelHexFile", Label, {100, 56, 273, 13}, "", false, true},
+        {"Label5", Label, {11, 80, 82, 13}, "Lines Assembled:", true, true},
+        {"LabelLineCount", Label, {100, 80, 69, 13}, "0", false, true},
+        {"Label6", Label, {11, 104, 82, 13}, "Number of Errors:", true, true},
+        {"LabelErrorCount", Label, {100, 104, 69, 13}, "0", false, true},
+        {"Label1", Label, {60, 128, 33, 13}, "Status:", true, true},
+        {"LabelStatus", Label, {100, 128, 197, 13}, "...no file", false, true},
+        {"Label2", Label, {324, 128, 52, 13}, "version 1.0", false, true},
+        {"Button1", Button, {184, 80, 75, 25}, "Open", false, true},
+        {"Button2", Button, {268, 80, 75, 25}, "Retry", false, false},
+        {"CheckBoxPageJumps", CheckBox, {11, 150, 170, 17}, "Jumps take any address", false, true},
     };
     for (const Row& row : rows) {
-      QTest::newRow(row.Name) << QString(row.Name) << row.IsButton << row.Geometry << QString(row.Text)
+      QTest::newRow(row.Name) << QString(row.Name) << int{row.Control} << row.Geometry << QString(row.Text)
                               << row.RightAligned << row.Enabled;
     }
   }
@@ -171,7 +199,7 @@ class MainWindowTest : public QObject {
   // Every text has to be seen whole, in the font the window really uses.
   void controlsStartWithTheirTextsAndStates() {
     QFETCH(QString, name);
-    QFETCH(bool, isButton);
+    QFETCH(int, kind);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
     QFETCH(bool, rightAligned);
@@ -183,11 +211,18 @@ class MainWindowTest : public QObject {
     QCOMPARE(control->isEnabled(), enabled);
     const QFontMetrics metrics(control->font());
     int room = geometry.width();
-    if (isButton) {
+    if (kind == Button) {
       auto* button = qobject_cast<QPushButton*>(control);
       QVERIFY(button != nullptr);
       QCOMPARE(button->text(), text);
       room -= 8;  // bevel and focus frame
+    } else if (kind == CheckBox) {
+      auto* box = qobject_cast<QCheckBox*>(control);
+      QVERIFY(box != nullptr);
+      QCOMPARE(box->text(), text);
+      QVERIFY(!box->isChecked());
+      room -= box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+              box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
     } else {
       auto* label = qobject_cast<QLabel*>(control);
       QVERIFY(label != nullptr);
@@ -211,9 +246,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(QString(form_->metaObject()->className()), QString("korvix::TForm1"));
     QCOMPARE(form_->windowTitle(), QString("Korvix Assembler"));
     QCOMPARE(form_->pos(), QPoint(200, 112));
-    QCOMPARE(form_->size(), QSize(386, 153));
-    QCOMPARE(form_->minimumSize(), QSize(386, 153));
-    QCOMPARE(form_->maximumSize(), QSize(386, 153));
+    // The fixed layout's 386 x 153 and a row of 24 pixels for the check box.
+    QCOMPARE(form_->size(), QSize(386, 177));
+    QCOMPARE(form_->minimumSize(), QSize(386, 177));
+    QCOMPARE(form_->maximumSize(), QSize(386, 177));
     const Qt::WindowFlags flags = form_->windowFlags();
     QCOMPARE(form_->windowType(), Qt::Dialog);
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
@@ -222,12 +258,12 @@ class MainWindowTest : public QObject {
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
   }
 
-  void tabGoesFromOpenToRetry() {
+  void tabGoesFromOpenToRetryToTheCheckBox() {
     QList<QWidget*> tabStops;
     for (QWidget* widget = form_->nextInFocusChain(); widget != form_.get(); widget = widget->nextInFocusChain()) {
       if (widget->focusPolicy() & Qt::TabFocus) tabStops << widget;
     }
-    QCOMPARE(tabStops, (QList<QWidget*>{ButtonNamed("Button1"), ButtonNamed("Button2")}));
+    QCOMPARE(tabStops, (QList<QWidget*>{ButtonNamed("Button1"), ButtonNamed("Button2"), PageJumpsBox()}));
   }
 
   void returnClicksTheFocusedButton() {
@@ -405,6 +441,48 @@ class MainWindowTest : public QObject {
     QCOMPARE(form_->RunsStarted, 2);
     QCOMPARE(ReadFile(InFolder("prog.lst")), listing);
     QCOMPARE(ReadFile(InFolder("prog.hex")), hex);
+  }
+
+  void theCheckBoxSetsPageJumpsForTheNextRun() {
+    WriteFile(InFolder("prog.asm"), CallIntoPage1);
+    ClickOpen(InFolder("prog.asm"));
+    QCOMPARE(Text("LabelStatus"), QString("errors found"));
+    QCOMPARE(Text("LabelErrorCount"), QString("1"));
+    QVERIFY(ReadFile(InFolder("prog.lst"))
+                .contains("ERROR: parm 1 exceeds maximum value\r\n                       CALL LATER"));
+
+    ClickPageJumps();
+    QVERIFY(PageJumpsBox()->isChecked());
+    ClickRetry();
+    QCOMPARE(Text("LabelStatus"), QString("completed"));
+    // PAGE 1 (011) and CALL 000 (900) at 0: 04 + 11 + 09 = 1E, 100 - 1E = E2;
+    // RETP (00D) at 0200, byte address 0400: 02 + 04 + 0D = 13, 100 - 13 = ED.
+    QCOMPARE(ReadFile(InFolder("prog.hex")), QByteArray(":0400000011000009E2\r\n:020400000D00ED\r\n:00000001FF\r\n"));
+
+    ClickPageJumps();
+    ClickRetry();
+    QCOMPARE(Text("LabelStatus"), QString("errors found"));
+  }
+
+  // The state is stored as soon as it changes, and the next start of the
+  // program shows it and assembles with it.
+  void theCheckBoxIsKeptForTheNextStart() {
+    QVERIFY(!StoredSettings().contains("pageJumps"));
+    ClickPageJumps();
+    QVERIFY(QFileInfo::exists(StoredSettings().fileName()));
+    QCOMPARE(StoredSettings().value("pageJumps").toBool(), true);
+
+    StartAgain();
+    QVERIFY(PageJumpsBox()->isChecked());
+    WriteFile(InFolder("prog.asm"), CallIntoPage1);
+    ClickOpen(InFolder("prog.asm"));
+    QCOMPARE(Text("LabelStatus"), QString("completed"));
+
+    ClickPageJumps();
+    QVERIFY(StoredSettings().contains("pageJumps"));
+    QCOMPARE(StoredSettings().value("pageJumps").toBool(), false);
+    StartAgain();
+    QVERIFY(!PageJumpsBox()->isChecked());
   }
 
   // The current directory holds a defs.inc of its own; the one beside the

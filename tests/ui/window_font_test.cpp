@@ -9,11 +9,14 @@ using korvix::TextBox;
 
 namespace {
 
-// The captions of the window with the widths they were laid out in.
+// The captions of the window with the widths they were laid out in; the
+// check box's text has its width less the indicator and the spacing after
+// it (14 and 6 pixels in the Fusion style).
 std::vector<TextBox> WindowCaptions() {
   return {{"File Name:", 50, 13},        {"List File:", 38, 13},         {"Hex File:", 41, 13},
           {"Lines Assembled:", 82, 13},  {"Number of Errors:", 82, 13},  {"Status:", 33, 13},
-          {"version 1.0", 52, 13},       {"...no file", 197, 13},        {"Open", 67, 25}};
+          {"version 1.0", 52, 13},       {"...no file", 197, 13},        {"Open", 67, 25},
+          {"Jumps take any address", 150, 17}};
 }
 
 bool EveryTextFits(const QFont& font, const std::vector<TextBox>& boxes) {
