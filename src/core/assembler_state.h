@@ -100,6 +100,7 @@ struct AssemblerState {
   std::map<std::string, SourceSnapshot> SourcesSeen;
   int32_t WarningCount = 0;
   int32_t LinesReadInPass1 = 0;  // over the main file and every INCLUDE file
+  int32_t ListingLinesWritten = 0;
   // Where each word of the current line starts in it (1-based byte column),
   // kept beside LineWords as the words move: a folded expression keeps the
   // column of its first word. Valid only for the slots that hold a word.

@@ -24,6 +24,7 @@ void TellFrontEnd(AssemblerState& state, Severity kind, std::string_view message
   diagnostic.Translation = state.TranslationText;
   diagnostic.Group = group;
   diagnostic.Column = detail.Column;
+  diagnostic.ListingLine = state.ListingLinesWritten;
   diagnostic.Notes = std::move(detail.Notes);
   if (!where.empty()) {
     diagnostic.File = where.back().File;

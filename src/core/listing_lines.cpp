@@ -43,6 +43,7 @@ void WriteListingLine(AssemblerState& state, std::string_view text) { WriteListi
 
 void WriteListingLine(AssemblerState& state, std::string_view first, std::string_view second) {
   state.ListFile->WriteLine(first, second);
+  ++state.ListingLinesWritten;
 }
 
 }  // namespace korvix

@@ -58,6 +58,7 @@ void ResetAssembler(AssemblerState& state) {
   state.SourcesSeen.clear();
   state.WarningCount = 0;
   state.LinesReadInPass1 = 0;
+  state.ListingLinesWritten = 0;
   for (SourcePosition& at : state.SymbolDefinedAt) at.File.clear();
   state.HeldDiagnostics.clear();
   state.HoldDiagnostics = false;

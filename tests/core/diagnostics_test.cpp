@@ -64,6 +64,10 @@ TEST(Diagnostics, ATranslatedStatementQuotesItsNativeFormBeforeEachDiagnostic) {
                                  "               ERROR: too many parameters",
                              }));
   EXPECT_EQ(bench.Window.Diagnostics[0].Translation, "ADDWF COUNT ");
+  // Each names the listing line of its message, below its "Translated to".
+  EXPECT_EQ(bench.Window.Diagnostics[0].ListingLine, 2);
+  EXPECT_EQ(bench.Window.Diagnostics[1].ListingLine, 4);
+  EXPECT_EQ(bench.Window.Diagnostics[2].ListingLine, 6);
 }
 
 TEST(Diagnostics, NoteTranslationKeepsBothBlanks) {
