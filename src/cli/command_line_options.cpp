@@ -109,6 +109,8 @@ std::string HelpText() {
          "                     print the warning groups and exit\n"
          "      --page-jumps   GOTO and CALL take an address in any page (0-4095), with\n"
          "                     warnings where the PAGE before them does not select it\n"
+         "      --xref FILE    write where every symbol is defined and used, and the word\n"
+         "                     of every line, as JSON (docs/xref.md)\n"
          "      --deps FILE    write a make rule: the listing and HEX file depend on\n"
          "                     SOURCE and every file it included\n"
          "  -M                 print that rule on standard output instead of the summary\n"
@@ -144,6 +146,7 @@ std::variant<CommandLineOptions, EarlyExit> ParseCommandLine(int argc, const cha
   app.add_flag("--list-warnings", listWarnings);
   app.add_flag("-M", options.DependenciesToStandardOutput);
   app.add_option("--deps", options.DependencyFile);
+  app.add_option("--xref", options.CrossReferenceFile);
   app.add_flag("--page-jumps", options.Settings.PageJumps);
   app.add_option("--color", color);
   app.add_flag("-h,--help", help);
@@ -187,6 +190,7 @@ std::variant<CommandLineOptions, EarlyExit> ParseCommandLine(int argc, const cha
     return UsageError("--color takes auto, always or never, not '" + color + "'");
   }
   if (app.count("--deps") != 0 && options.DependencyFile.empty()) return UsageError("--deps needs a file name");
+  if (app.count("--xref") != 0 && options.CrossReferenceFile.empty()) return UsageError("--xref needs a file name");
   for (const std::string& definition : definitions) {
     auto symbol = ParseDefinition(definition);
     if (auto* exit = std::get_if<EarlyExit>(&symbol)) return *exit;

@@ -41,6 +41,7 @@ struct CommandLineOptions {
   bool Quiet = false;                              // -q: no summary
   WarningSwitches Warnings;                        // -w, -W...
   std::string DependencyFile;                      // --deps FILE, empty when not asked for
+  std::string CrossReferenceFile;                  // --xref FILE, empty when not asked for
   bool DependenciesToStandardOutput = false;       // -M
   ColorChoice Color = ColorChoice::Auto;
 };

@@ -7,9 +7,11 @@
 #include <memory>
 #include <new>
 
+#include "cli/cross_reference_json.h"
 #include "cli/dependency_rule.h"
 #include "cli/diagnostic_printer.h"
 #include "cli/run_summary.h"
+#include "core/cross_reference.h"
 #include "core/io_failure.h"
 #include "driver/assembler_driver.h"
 #include "driver/include_search_file_access.h"
@@ -54,19 +56,42 @@ bool SamePath(const std::string& first, const std::string& second, FileAccess& d
   return a == b || disk.SameFile(first, second);
 }
 
-// A rule file written over the source or the outputs would destroy them:
-// refused before anything is written. Empty when the path is fine.
-std::string CheckDependencyPath(const CommandLineOptions& options, FileAccess& disk) {
-  if (options.DependencyFile.empty()) return {};
+// A rule or cross-reference file written over the source or the outputs
+// would destroy them: refused before anything is written. Empty when the
+// paths are fine.
+std::string CheckCompanionPaths(const CommandLineOptions& options, FileAccess& disk) {
   const std::string baseName = OutputBaseName(options.Source);
   const std::pair<std::string, const char*> others[] = {
       {options.Source, "the source file"}, {baseName + ".lst", "the listing file"}, {baseName + ".hex", "the HEX file"}};
-  for (const auto& [path, what] : others) {
-    if (SamePath(options.DependencyFile, path, disk)) {
-      return "--deps \"" + options.DependencyFile + "\" names " + what;
+  const std::pair<const std::string&, const char*> companions[] = {{options.DependencyFile, "--deps"},
+                                                                   {options.CrossReferenceFile, "--xref"}};
+  for (const auto& [companion, option] : companions) {
+    if (companion.empty()) continue;
+    for (const auto& [path, what] : others) {
+      if (SamePath(companion, path, disk)) return std::string(option) + " \"" + companion + "\" names " + what;
     }
   }
   return {};
+}
+
+// -Wunused: the labels and EQU symbols of the main file that no line uses.
+// Only a run that went through pass 2 has seen every use.
+void ReportUnusedSymbols(const CrossReference& xref, const AssemblerState& state, const std::string& source,
+                         DiagnosticPrinter& printer) {
+  if (state.PassNumber != 2) return;
+  for (const CrossReference::Symbol& symbol : xref.Symbols()) {
+    if (symbol.Definitions.empty() || !symbol.References.empty()) continue;
+    const SourcePlace& defined = symbol.Definitions.front();
+    if (defined.File != source) continue;
+    Diagnostic diagnostic;
+    diagnostic.Kind = Severity::Warning;
+    diagnostic.File = defined.File;
+    diagnostic.Line = defined.Line;
+    diagnostic.Column = defined.Column;
+    diagnostic.Message = "symbol defined but never used:" + symbol.Name;
+    diagnostic.Group = WarningGroup::Unused;
+    printer.Print(diagnostic);
+  }
 }
 
 // Standard output is a file like the others: a failed write is a failure.
@@ -83,7 +108,7 @@ void CheckStandardOutput(std::ostream& out) {
 int RunCommandLine(const CommandLineOptions& options, bool color, std::ostream& out, std::ostream& err) {
   DiagnosticPrinter printer(err, PrinterSettings{color, options.Warnings});
   DiskFileAccess disk;
-  if (const std::string refusal = CheckDependencyPath(options, disk); !refusal.empty()) {
+  if (const std::string refusal = CheckCompanionPaths(options, disk); !refusal.empty()) {
     printer.PrintProgramError(refusal);
     return ExitFailure;
   }
@@ -94,13 +119,24 @@ int RunCommandLine(const CommandLineOptions& options, bool color, std::ostream& 
     state = std::make_unique<AssemblerState>();
     PrepareAssembler(*state, window, files);
     state->Settings = options.Settings;
+    // The cross-reference is kept only when asked for, or for -Wunused.
+    CrossReference xref;
+    const bool recording = !options.CrossReferenceFile.empty() || options.Warnings.Shown(WarningGroup::Unused);
+    if (recording) state->Recorder = &xref;
     std::vector<CompanionOutput> companions;
+    if (!options.CrossReferenceFile.empty()) {
+      companions.push_back({options.CrossReferenceFile, [&](const AssemblerState& finished) {
+                              return CrossReferenceJson(xref, finished, options.Source);
+                            }});
+    }
     if (!options.DependencyFile.empty()) {
       companions.push_back({options.DependencyFile, [&](const AssemblerState& finished) {
                               return DependencyRule(options, finished, files);
                             }});
     }
     AssembleFile(*state, companions);
+    state->Recorder = nullptr;
+    if (options.Warnings.Shown(WarningGroup::Unused)) ReportUnusedSymbols(xref, *state, options.Source, printer);
     if (options.DependenciesToStandardOutput) {
       out << DependencyRule(options, *state, files);
       CheckStandardOutput(out);

@@ -8,7 +8,7 @@ namespace korvix {
 
 // Every warning belongs to a group, so that a front end can switch groups
 // on and off; the listing always shows every warning.
-enum class WarningGroup { Bank, Page, Label, Overlap, Device, Tab, Table };
+enum class WarningGroup { Bank, Page, Label, Overlap, Device, Tab, Table, Unused };
 
 struct WarningGroupInfo {
   WarningGroup Group;
@@ -17,7 +17,7 @@ struct WarningGroupInfo {
   std::string_view Meaning;
 };
 
-inline constexpr std::array<WarningGroupInfo, 7> WarningGroups = {{
+inline constexpr std::array<WarningGroupInfo, 8> WarningGroups = {{
     {WarningGroup::Bank, "bank", true, "register numbers outside bank 0, BANK values, a skip over BANK"},
     {WarningGroup::Page, "page", true, "PAGE values, a skip over PAGE"},
     {WarningGroup::Label, "label", true, "labels defined twice, moved between the passes, or named END"},
@@ -25,6 +25,7 @@ inline constexpr std::array<WarningGroupInfo, 7> WarningGroups = {{
     {WarningGroup::Device, "device", true, "words beyond the 2048 of current devices"},
     {WarningGroup::Tab, "tab", true, "a tab inside the first word of a line"},
     {WarningGroup::Table, "table", true, "computed-jump table entries beyond the first 256 words of a page"},
+    {WarningGroup::Unused, "unused", false, "labels and EQU symbols of the main file that nothing uses"},
 }};
 
 // The name of a group, as in -Wbank.

@@ -380,7 +380,8 @@ TEST_F(CommandLine, ListWarningsNamesEveryGroup) {
             "overlap  on   a word placed where a word already is\n"
             "device   on   words beyond the 2048 of current devices\n"
             "tab      on   a tab inside the first word of a line\n"
-            "table    on   computed-jump table entries beyond the first 256 words of a page\n");
+            "table    on   computed-jump table entries beyond the first 256 words of a page\n"
+            "unused   off  labels and EQU symbols of the main file that nothing uses\n");
 }
 
 // ---------------------------------------------------------------------------
