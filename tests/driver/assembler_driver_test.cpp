@@ -168,3 +168,44 @@ TEST(AssembleFile, ASourceChangedBetweenThePassesEndsTheRun) {
 
 }  // namespace
 }  // namespace korvix
+
+namespace korvix {
+namespace {
+
+// Counts what a recorder hears.
+class CountingRecorder : public RunRecorder {
+ public:
+  int Events = 0;
+  void StartRun() override { ++Events; }
+  void StartPassTwo() override { ++Events; }
+  void Definition(std::string_view, DefinitionKind, const SourcePlace&) override { ++Events; }
+  void Reference(std::string_view, ReferenceKind, const SourcePlace&, bool) override { ++Events; }
+  void Line(const std::string&, int32_t, std::optional<int32_t>, int32_t) override { ++Events; }
+  void Include(const SourcePlace&, const std::string&) override { ++Events; }
+};
+
+// A recorder hears a run only while it is attached: a run without one
+// (every run but --xref's and -Wunused's) records nothing anywhere.
+TEST(AssembleFile, RecordsOnlyForAnAttachedRecorder) {
+  testing::RecordingWindow window;
+  window.FileName = "prog.asm";
+  MemoryFileAccess files;
+  files.Files["prog.asm"] = "X       EQU 1\r\n        INCLUDE \"a.inc\"\r\nLOOP    MOVLW X + 1\r\n        GOTO LOOP\r\n";
+  files.Files["a.inc"] = "        IFDEF X\r\n        ENDIF\r\n";
+  AssemblerState state;
+  PrepareAssembler(state, window, files);
+  CountingRecorder recorder;
+  state.Recorder = &recorder;
+  AssembleFile(state);
+  // Start, pass 2; X and LOOP defined; X in both passes, X by IFDEF in both,
+  // LOOP once (pass 2); the INCLUDE in both passes; six lines of pass 2.
+  EXPECT_EQ(recorder.Events, 2 + 2 + 2 + 2 + 1 + 2 + 6);
+  state.Recorder = nullptr;
+  const int heard = recorder.Events;
+  AssembleFile(state);
+  EXPECT_EQ(recorder.Events, heard);
+  EXPECT_EQ(state.ErrorCount, 0);
+}
+
+}  // namespace
+}  // namespace korvix
