@@ -21,7 +21,8 @@ add_custom_command(OUTPUT ${KORVIX_MAN_PAGE_GZ}
 add_custom_target(korvix_man_page ALL DEPENDS ${KORVIX_MAN_PAGE_GZ})
 install(FILES ${KORVIX_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 file(GLOB KORVIX_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${KORVIX_DOCS} DESTINATION ${KORVIX_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${KORVIX_DOCS} ${PROJECT_SOURCE_DIR}/docs/xref.schema.json
+        DESTINATION ${KORVIX_DOC_DIR})
 # The licence as Debian reads it (machine-readable copyright format), in the
 # folder Debian policy names for it; its text is that of LICENSE.
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${KORVIX_DOC_DIR})
