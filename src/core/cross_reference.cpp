@@ -51,8 +51,9 @@ void CrossReference::Reference(std::string_view name, ReferenceKind kind, const 
   symbol.References.push_back(use);
 }
 
-void CrossReference::Line(const std::string& file, int32_t line, std::optional<int32_t> address, int32_t word) {
-  lines_.push_back(PlacedLine{file, line, address, address ? word : 0});
+void CrossReference::Line(const std::string& file, int32_t line, std::optional<int32_t> address, int32_t word,
+                          std::string_view translation) {
+  lines_.push_back(PlacedLine{file, line, address, address ? word : 0, std::string(translation)});
 }
 
 void CrossReference::Include(const SourcePlace& includeLine, const std::string& opened) {

@@ -33,6 +33,7 @@ class CrossReference : public RunRecorder {
     int32_t Line = 0;
     std::optional<int32_t> Address;  // with the word, when the line placed one
     int32_t Word = 0;
+    std::string Translation;  // the native statement an alternative mnemonic became
   };
   struct IncludedFile {
     SourcePlace IncludeLine;
@@ -44,7 +45,8 @@ class CrossReference : public RunRecorder {
   void StartPassTwo() override;
   void Definition(std::string_view name, DefinitionKind kind, const SourcePlace& place) override;
   void Reference(std::string_view name, ReferenceKind kind, const SourcePlace& place, bool inExpression) override;
-  void Line(const std::string& file, int32_t line, std::optional<int32_t> address, int32_t word) override;
+  void Line(const std::string& file, int32_t line, std::optional<int32_t> address, int32_t word,
+            std::string_view translation) override;
   void Include(const SourcePlace& includeLine, const std::string& opened) override;
 
   // In the order of their first definition (or first use, for a symbol that

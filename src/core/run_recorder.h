@@ -37,8 +37,11 @@ class RunRecorder {
   // A word named a symbol that the table holds; inExpression: inside a
   // folded expression.
   virtual void Reference(std::string_view name, ReferenceKind kind, const SourcePlace& place, bool inExpression) = 0;
-  // A line of pass 2, with the word it placed, if any.
-  virtual void Line(const std::string& file, int32_t line, std::optional<int32_t> address, int32_t word) = 0;
+  // A line of pass 2, with the word it placed, if any, and the native form
+  // of its statement when it was written with an alternative mnemonic
+  // (empty otherwise).
+  virtual void Line(const std::string& file, int32_t line, std::optional<int32_t> address, int32_t word,
+                    std::string_view translation) = 0;
   // An INCLUDE line opened the file found under this path.
   virtual void Include(const SourcePlace& includeLine, const std::string& opened) = 0;
 };

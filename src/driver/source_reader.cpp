@@ -155,7 +155,7 @@ void RecordLine(AssemblerState& state) {
     address = value;
     word = state.ProgramMemory[static_cast<size_t>(value)];
   }
-  state.Recorder->Line(at.File, at.Line, address, word);
+  state.Recorder->Line(at.File, at.Line, address, word, state.TranslationText);
 }
 
 void ProcessLine(AssemblerState& state, std::string_view line) {

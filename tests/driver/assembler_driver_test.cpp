@@ -180,7 +180,7 @@ class CountingRecorder : public RunRecorder {
   void StartPassTwo() override { ++Events; }
   void Definition(std::string_view, DefinitionKind, const SourcePlace&) override { ++Events; }
   void Reference(std::string_view, ReferenceKind, const SourcePlace&, bool) override { ++Events; }
-  void Line(const std::string&, int32_t, std::optional<int32_t>, int32_t) override { ++Events; }
+  void Line(const std::string&, int32_t, std::optional<int32_t>, int32_t, std::string_view) override { ++Events; }
   void Include(const SourcePlace&, const std::string&) override { ++Events; }
 };
 
