@@ -101,6 +101,21 @@ struct AssemblerState {
   int32_t WarningCount = 0;
   int32_t LinesReadInPass1 = 0;  // over the main file and every INCLUDE file
   int32_t ListingLinesWritten = 0;
+  // The source files of the run, each once, and which of them each open
+  // level reads: so that a placed word can name its line with three numbers.
+  std::vector<std::string> FileNames;
+  std::vector<int32_t> FileIndexStack;
+  // Where the word at each address was placed in pass 2 (file index, line,
+  // column of its mnemonic), and its first operand as written, before the
+  // encoder reduced it to its field (a GOTO's full target, a register with
+  // its bank): for the checks that run on the placed words after pass 2.
+  struct WordOrigin {
+    int32_t File = -1;
+    int32_t Line = 0;
+    int32_t Column = 0;
+  };
+  std::array<WordOrigin, ProgramMemorySize> PlacedAt{};
+  std::array<int32_t, ProgramMemorySize> WrittenOperand{};
   // Where each word of the current line starts in it (1-based byte column),
   // kept beside LineWords as the words move: a folded expression keeps the
   // column of its first word. Valid only for the slots that hold a word.

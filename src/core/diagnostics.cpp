@@ -25,6 +25,7 @@ void TellFrontEnd(AssemblerState& state, Severity kind, std::string_view message
   diagnostic.Group = group;
   diagnostic.Column = detail.Column;
   diagnostic.ListingLine = state.ListingLinesWritten;
+  if (state.PassNumber == 2) diagnostic.WordAddress = state.LocationCounter;
   diagnostic.Notes = std::move(detail.Notes);
   if (!where.empty()) {
     diagnostic.File = where.back().File;

@@ -8,7 +8,7 @@ namespace korvix {
 
 // Every warning belongs to a group, so that a front end can switch groups
 // on and off; the listing always shows every warning.
-enum class WarningGroup { Bank, Page, Label, Overlap, Device, Tab, Table, Unused };
+enum class WarningGroup { Bank, Page, Label, Overlap, Device, Tab, Table, Unused, BankFlow, PageFlow, Unreachable, JumpEmpty };
 
 struct WarningGroupInfo {
   WarningGroup Group;
@@ -17,7 +17,7 @@ struct WarningGroupInfo {
   std::string_view Meaning;
 };
 
-inline constexpr std::array<WarningGroupInfo, 8> WarningGroups = {{
+inline constexpr std::array<WarningGroupInfo, 12> WarningGroups = {{
     {WarningGroup::Bank, "bank", true, "register numbers outside bank 0, BANK values, a skip over BANK"},
     {WarningGroup::Page, "page", true, "PAGE values, a skip over PAGE"},
     {WarningGroup::Label, "label", true, "labels defined twice, moved between the passes, or named END"},
@@ -26,6 +26,10 @@ inline constexpr std::array<WarningGroupInfo, 8> WarningGroups = {{
     {WarningGroup::Tab, "tab", true, "a tab inside the first word of a line"},
     {WarningGroup::Table, "table", true, "computed-jump table entries beyond the first 256 words of a page"},
     {WarningGroup::Unused, "unused", false, "labels and EQU symbols of the main file that nothing uses"},
+    {WarningGroup::BankFlow, "bank-flow", true, "a register used where the program has selected another bank"},
+    {WarningGroup::PageFlow, "page-flow", true, "a jump or a return that lands in another page than meant"},
+    {WarningGroup::Unreachable, "unreachable", false, "words that no path from the reset or interrupt vector reaches"},
+    {WarningGroup::JumpEmpty, "jump-empty", true, "a GOTO or CALL to an address that holds no word"},
 }};
 
 // The name of a group, as in -Wbank.

@@ -38,6 +38,7 @@ struct Diagnostic {
   int Column = 0;                     // of the word concerned, from 1; 0 for none
   std::vector<std::string> Notes;     // what explains the message, most likely cause first
   int ListingLine = 0;                // the line of the listing that holds the message, from 1
+  int WordAddress = -1;               // pass 2: the address of the word the line places
 };
 
 // What the core needs from a front end: the window or the command line.

@@ -1,6 +1,7 @@
 #include "driver/assembler_driver.h"
 
 #include "core/diagnostics.h"
+#include "analysis/flow_checks.h"
 #include "core/io_failure.h"
 #include "core/listing_lines.h"
 #include "core/symbol_table.h"
@@ -59,6 +60,8 @@ void ResetAssembler(AssemblerState& state) {
   state.WarningCount = 0;
   state.LinesReadInPass1 = 0;
   state.ListingLinesWritten = 0;
+  state.FileNames.clear();
+  state.FileIndexStack.clear();
   for (SourcePosition& at : state.SymbolDefinedAt) at.File.clear();
   state.HeldDiagnostics.clear();
   state.HoldDiagnostics = false;
@@ -119,7 +122,11 @@ bool RunPasses(AssemblerState& state, const std::string& source, std::unique_ptr
     state.LabelLineInPass2.fill(false);
     state.EquLineInPass2.fill(false);
     if (state.Recorder != nullptr) state.Recorder->StartPassTwo();
+    // Held until the checks that follow the program have seen the words.
+    state.HoldDiagnostics = true;
     AssembleSource(state, source);
+    if (state.ErrorCount == 0) CheckProgramFlow(state);
+    ReleaseHeldDiagnostics(state);
   }
   if (state.ErrorCount != 0) {
     state.Window->SetLabelText(Label::Status, "errors found");

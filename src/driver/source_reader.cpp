@@ -24,8 +24,15 @@ class SourceLevel {
  public:
   SourceLevel(AssemblerState& state, const std::string& path) : state_(state) {
     state_.SourceStack.push_back(SourcePosition{path, 0});
+    auto& names = state_.FileNames;
+    const auto known = std::find(names.begin(), names.end(), path);
+    state_.FileIndexStack.push_back(static_cast<int32_t>(known - names.begin()));
+    if (known == names.end()) names.push_back(path);
   }
-  ~SourceLevel() { state_.SourceStack.pop_back(); }
+  ~SourceLevel() {
+    state_.SourceStack.pop_back();
+    state_.FileIndexStack.pop_back();
+  }
   SourceLevel(const SourceLevel&) = delete;
   SourceLevel& operator=(const SourceLevel&) = delete;
 

@@ -176,6 +176,7 @@ void EncodeInstruction(AssemblerState& state, int32_t code) {
   }
 
   const int32_t address = state.LocationCounter;
+  const int32_t fullTarget = operand1;
   if (anyPageJump) {
     // CALL pushes the return address and clears bit 8 of the program
     // counter: a subroutine starts in the lower half of its page.
@@ -192,6 +193,7 @@ void EncodeInstruction(AssemblerState& state, int32_t code) {
   const int32_t word = BuildWord(table.BaseCode[code], operand1, operand2);
 
   if (!PlaceWord(state, word)) return;
+  state.WrittenOperand[address] = fullTarget;
   CheckSkipOverSelection(state, code, address);
   CheckJumpTable(state, code, address, word);
   state.LastEncodedPage = table.Mnemonic[code] == "PAGE" ? operand1 : -1;
@@ -216,6 +218,9 @@ bool PlaceWord(AssemblerState& state, int32_t word) {
   state.ProgramMemory[address] = word;
   state.MemoryUsed[address] = true;
   SetWordListingPrefix(state, address, word);
+  if (!state.FileIndexStack.empty()) {
+    state.PlacedAt[address] = {state.FileIndexStack.back(), state.SourceStack.back().Line, SlotColumn(state, 1)};
+  }
   return true;
 }
 

@@ -53,7 +53,8 @@ TEST(CommandLineOptions, DefaultsAndASourceBeforeTheOptions) {
   EXPECT_EQ(options.Settings.IncludeFolders, (std::vector<std::string>{"inc"}));
   EXPECT_FALSE(options.Quiet);
   for (const WarningGroupInfo& group : WarningGroups) {
-    EXPECT_EQ(options.Warnings.Shown(group.Group), group.Group != WarningGroup::Unused) << group.Name;
+    const bool offByDefault = group.Group == WarningGroup::Unused || group.Group == WarningGroup::Unreachable;
+    EXPECT_EQ(options.Warnings.Shown(group.Group), !offByDefault) << group.Name;
     EXPECT_FALSE(options.Warnings.Fails(group.Group)) << group.Name;
   }
   EXPECT_TRUE(options.DependencyFile.empty());

@@ -374,14 +374,18 @@ TEST_F(CommandLine, ListWarningsNamesEveryGroup) {
   EXPECT_EQ(result.Status, 0);
   EXPECT_EQ(result.StandardError, "");
   EXPECT_EQ(result.StandardOutput,
-            "bank     on   register numbers outside bank 0, BANK values, a skip over BANK\n"
-            "page     on   PAGE values, a skip over PAGE\n"
-            "label    on   labels defined twice, moved between the passes, or named END\n"
-            "overlap  on   a word placed where a word already is\n"
-            "device   on   words beyond the 2048 of current devices\n"
-            "tab      on   a tab inside the first word of a line\n"
-            "table    on   computed-jump table entries beyond the first 256 words of a page\n"
-            "unused   off  labels and EQU symbols of the main file that nothing uses\n");
+            "bank         on   register numbers outside bank 0, BANK values, a skip over BANK\n"
+            "page         on   PAGE values, a skip over PAGE\n"
+            "label        on   labels defined twice, moved between the passes, or named END\n"
+            "overlap      on   a word placed where a word already is\n"
+            "device       on   words beyond the 2048 of current devices\n"
+            "tab          on   a tab inside the first word of a line\n"
+            "table        on   computed-jump table entries beyond the first 256 words of a page\n"
+            "unused       off  labels and EQU symbols of the main file that nothing uses\n"
+            "bank-flow    on   a register used where the program has selected another bank\n"
+            "page-flow    on   a jump or a return that lands in another page than meant\n"
+            "unreachable  off  words that no path from the reset or interrupt vector reaches\n"
+            "jump-empty   on   a GOTO or CALL to an address that holds no word\n");
 }
 
 // ---------------------------------------------------------------------------

@@ -268,7 +268,15 @@ void ExpectSameWords(const fs::path& folder, const std::vector<Statement>& progr
 
   const testing::RunResult run = testing::AssembleInMemory(ours, {}, settings);
   ASSERT_EQ(run.ErrorCount, 0) << run.Listing;
-  ASSERT_TRUE(run.Diagnostics.empty()) << run.Listing;
+  // The generated programs jump anywhere: the checks that follow the
+  // program may find things to say of that, which the listing does not
+  // hold. Everything the rules of a line report would be a fault here.
+  for (const Diagnostic& diagnostic : run.Diagnostics) {
+    const bool followsTheProgram =
+        diagnostic.Group == WarningGroup::BankFlow || diagnostic.Group == WarningGroup::PageFlow ||
+        diagnostic.Group == WarningGroup::JumpEmpty || diagnostic.Group == WarningGroup::Unreachable;
+    ASSERT_TRUE(followsTheProgram) << diagnostic.File << ":" << diagnostic.Line << ": " << diagnostic.Message;
+  }
   ASSERT_TRUE(run.HexWritten);
   const fs::path ourHex = folder / "ours.hex";
   WriteFile(ourHex, run.Hex);

@@ -1,0 +1,432 @@
+#include "analysis/flow_checks.h"
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/listing_lines.h"
+
+namespace korvix {
+namespace {
+
+// The machine's registers the checks look at.
+constexpr int32_t ProgramCounterLow = 2;  // PCL: a write is a jump
+constexpr int32_t Status = 3;             // its bits 5 to 7 select the page
+constexpr int32_t FileSelect = 4;         // FSR: its bits 5 to 7 select the bank
+constexpr int32_t ResetVector = 0x7FF;
+constexpr int32_t InterruptVector = 0x000;
+constexpr int8_t Unknown = -1;
+
+enum class Op { Other, Goto, Call, Return, ReturnPage, Skip, Bank, Page, ComputedJump, UnknownJump };
+
+// One placed word, decoded by the bit patterns of the instruction table.
+struct Decoded {
+  Op Kind = Op::Other;
+  int32_t Operand = 0;         // target bits, bank or page number
+  int32_t Register = -1;       // the register written, if any
+  bool ClearsRegister = false;  // CLRF
+  int32_t RegisterUsed = -1;    // the register field of an instruction that names one
+};
+
+Decoded Decode(int32_t word) {
+  Decoded d;
+  const auto w = static_cast<uint32_t>(word) & 0xFFFu;
+  const auto f = static_cast<int32_t>(w & 0x1Fu);
+  if ((w & 0xE00u) == 0xA00u) return {Op::Goto, static_cast<int32_t>(w & 0x1FFu)};
+  if ((w & 0xF00u) == 0x900u) return {Op::Call, static_cast<int32_t>(w & 0xFFu)};
+  if ((w & 0xF00u) == 0x800u) return {Op::Return};  // RETLW
+  if (w == 0x00C || w == 0x00E || w == 0x00F) return {Op::Return};
+  if (w == 0x00D) return {Op::ReturnPage};
+  if ((w & 0xFF8u) == 0x018u) return {Op::Bank, static_cast<int32_t>(w & 7u)};
+  if ((w & 0xFF8u) == 0x010u) return {Op::Page, static_cast<int32_t>(w & 7u)};
+  const uint32_t top = w & 0xF00u;
+  if (top == 0x600u || top == 0x700u) {  // BTFSC, BTFSS: read only
+    d.Kind = Op::Skip;
+    d.RegisterUsed = f;
+    return d;
+  }
+  if (top == 0x400u || top == 0x500u) {  // BCF, BSF write the register
+    d.Register = f;
+    d.RegisterUsed = f;
+  } else if ((w & 0xFE0u) == 0x020u || (w & 0xFE0u) == 0x060u) {  // MOVWF, CLRF
+    d.Register = f;
+    d.RegisterUsed = f;
+    d.ClearsRegister = (w & 0xFE0u) == 0x060u;
+  } else if ((w & 0xFE0u) == 0x200u || (w & 0xFE0u) == 0x220u) {  // MOVFW, TESTF: read only
+    d.RegisterUsed = f;
+  } else if (w >= 0x080u && w < 0x400u && (w & 0xFC0u) != 0x000u) {  // f,d forms
+    const uint32_t form = w & 0xFC0u;
+    d.RegisterUsed = f;
+    if ((w & 0x20u) != 0) d.Register = f;
+    if (form == 0x2C0u || form == 0x3C0u) d.Kind = Op::Skip;  // DECFSZ, INCFSZ
+    if (form == 0x1C0u && f == ProgramCounterLow && (w & 0x20u) != 0) {
+      d.Kind = Op::ComputedJump;
+      return d;
+    }
+  }
+  if (d.Register == ProgramCounterLow) d.Kind = Op::UnknownJump;
+  return d;
+}
+
+// What is known to be selected: bank and page (Unknown where the paths
+// disagree), and the address of the BANK that set the bank (-1 for several).
+struct Selection {
+  int8_t Bank = Unknown;
+  int8_t Page = Unknown;
+  int32_t BankSetAt = -1;
+  bool operator==(const Selection&) const = default;
+};
+
+Selection Join(const Selection& a, const Selection& b) {
+  Selection joined;
+  joined.Bank = a.Bank == b.Bank ? a.Bank : Unknown;
+  joined.Page = a.Page == b.Page ? a.Page : Unknown;
+  joined.BankSetAt = a.BankSetAt == b.BankSetAt ? a.BankSetAt : -1;
+  return joined;
+}
+
+// A place in the program: an address, in the subroutine entered at Context
+// (-1 outside any, from a vector). Each subroutine is followed once for the
+// join of its callers.
+struct Point {
+  int32_t Address;
+  int32_t Context;
+  bool operator<(const Point& other) const {
+    return Address != other.Address ? Address < other.Address : Context < other.Context;
+  }
+};
+
+struct CallSite {
+  int32_t Address;
+  int32_t Context;
+  int8_t CallerPage;
+};
+
+struct ReturnSeen {
+  int32_t Address;
+  Selection State;
+  bool RestoresPage;
+};
+
+class FlowAnalysis {
+ public:
+  explicit FlowAnalysis(AssemblerState& state) : state_(state) {}
+
+  void Run() {
+    for (int32_t entry : {ResetVector, InterruptVector}) {
+      if (Used(entry)) Reach({entry, -1}, Selection{});
+    }
+    while (!work_.empty()) {
+      const Point point = work_.front();
+      work_.pop_front();
+      Step(point, states_[point]);
+    }
+    Report();
+  }
+
+ private:
+  bool Used(int32_t address) const {
+    return address >= 0 && address < WordAddressLimit && state_.MemoryUsed[static_cast<size_t>(address)];
+  }
+
+  void Reach(const Point& point, const Selection& selection) {
+    if (!Used(point.Address)) return;
+    const auto found = states_.find(point);
+    if (found == states_.end()) {
+      states_.emplace(point, selection);
+    } else {
+      const Selection joined = Join(found->second, selection);
+      if (joined == found->second) return;
+      found->second = joined;
+    }
+    work_.push_back(point);
+  }
+
+  // The address a GOTO or CALL goes to, when the page bits are known.
+  static std::optional<int32_t> Target(const Selection& s, int32_t bits) {
+    if (s.Page == Unknown) return std::nullopt;
+    return s.Page * PageWordCount + bits;
+  }
+
+  void Step(const Point& point, Selection s) {
+    const int32_t a = point.Address;
+    const Decoded d = Decode(state_.ProgramMemory[static_cast<size_t>(a)]);
+    CheckRegister(a, d, s);
+    if (d.Register == FileSelect) {
+      s.Bank = d.ClearsRegister ? 0 : Unknown;
+      s.BankSetAt = d.ClearsRegister ? a : -1;
+    }
+    if (d.Register == Status && !d.ClearsRegister) s.Page = Unknown;
+    if (d.Register == Status && d.ClearsRegister) s.Page = 0;
+    const Point next{a + 1, point.Context};
+    switch (d.Kind) {
+      case Op::Bank:
+        s.Bank = static_cast<int8_t>(d.Operand);
+        s.BankSetAt = a;
+        Reach(next, s);
+        return;
+      case Op::Page:
+        s.Page = static_cast<int8_t>(d.Operand);
+        Reach(next, s);
+        return;
+      case Op::Skip:
+        Reach(next, s);
+        Reach({a + 2, point.Context}, s);
+        return;
+      case Op::Goto:
+      case Op::Call: {
+        CheckJump(a, d, s);
+        const std::optional<int32_t> target = Target(s, d.Operand);
+        if (!target) {
+          unknownJump_ = true;
+          return;
+        }
+        if (!Used(*target)) return;
+        if (d.Kind == Op::Goto) {
+          Reach({*target, point.Context}, s);
+          return;
+        }
+        // RETP selects the page the return address lies in: the caller's own.
+        EnterSubroutine(*target, {a, point.Context, static_cast<int8_t>(a / PageWordCount)}, s);
+        return;
+      }
+      case Op::Return:
+      case Op::ReturnPage:
+        LeaveSubroutine(point, s, d.Kind == Op::ReturnPage);
+        return;
+      case Op::ComputedJump:
+        // The table after it: the RETLW and GOTO entries at the next addresses.
+        for (int32_t entry = a + 1; Used(entry); ++entry) {
+          const Op kind = Decode(state_.ProgramMemory[static_cast<size_t>(entry)]).Kind;
+          if (kind != Op::Return && kind != Op::Goto) break;
+          tableEntries_.insert(entry);
+          Reach({entry, point.Context}, s);
+        }
+        return;
+      case Op::UnknownJump:
+        unknownJump_ = true;
+        return;
+      case Op::Other:
+        Reach(next, s);
+        return;
+    }
+  }
+
+  void EnterSubroutine(int32_t entry, const CallSite& site, const Selection& s) {
+    auto& sites = callers_[entry];
+    bool known = false;
+    for (const CallSite& other : sites) known |= other.Address == site.Address && other.Context == site.Context;
+    if (!known) {
+      sites.push_back(site);
+      // Returns already followed in that subroutine reach the new caller too.
+      for (const ReturnSeen& seen : returns_[entry]) ReturnTo(site, seen);
+    }
+    Reach({entry, entry}, s);
+  }
+
+  void LeaveSubroutine(const Point& point, const Selection& s, bool restoresPage) {
+    if (point.Context < 0) return;
+    const ReturnSeen seen{point.Address, s, restoresPage};
+    returns_[point.Context].push_back(seen);
+    for (const CallSite& site : callers_[point.Context]) ReturnTo(site, seen);
+  }
+
+  void ReturnTo(const CallSite& site, const ReturnSeen& seen) {
+    Selection after = seen.State;
+    if (seen.RestoresPage) after.Page = site.CallerPage;
+    if (!seen.RestoresPage) plainReturns_.insert({seen.Address, site.Address});
+    Reach({site.Address + 1, site.Context}, after);
+  }
+
+  // The first GOTO or CALL from address on, by falling through, with no
+  // PAGE or STATUS write before it.
+  std::optional<int32_t> NextJump(int32_t address) const {
+    for (; Used(address); ++address) {
+      const Decoded d = Decode(state_.ProgramMemory[static_cast<size_t>(address)]);
+      if (d.Kind == Op::Goto || d.Kind == Op::Call) return address;
+      if (d.Kind != Op::Other && d.Kind != Op::Bank) return std::nullopt;
+      if (d.Register == Status) return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  // The page a jump was written for: its full target with --page-jumps, its
+  // own page without (the operand is an address within the page).
+  int32_t MeantPage(int32_t address) const {
+    if (state_.Settings.PageJumps) return state_.WrittenOperand[static_cast<size_t>(address)] / PageWordCount;
+    return address / PageWordCount;
+  }
+
+  void CheckJump(int32_t a, const Decoded&, const Selection& s) {
+    if (!state_.Settings.PageJumps) return;
+    const int32_t target = state_.WrittenOperand[static_cast<size_t>(a)];
+    if (target < 0) return;
+    pageAtJump_[a].push_back(s.Page);
+  }
+
+  void CheckRegister(int32_t a, const Decoded& d, const Selection& s) {
+    if (d.RegisterUsed < 0) return;
+    registerUse_[a].push_back(s);
+  }
+
+  // The state at an address, joined over every subroutine it was reached
+  // in; none where no path reaches it. The states only lose what they know
+  // as the analysis goes on, so this is what holds on every path.
+  std::optional<Selection> Settled(int32_t address) const {
+    std::optional<Selection> all;
+    for (auto it = states_.lower_bound({address, -1}); it != states_.end() && it->first.Address == address; ++it) {
+      all = all ? Join(*all, it->second) : it->second;
+    }
+    return all;
+  }
+
+  // The diagnostics gathered, once the states have settled.
+  void Report();
+  void Warn(int32_t address, WarningGroup group, const std::string& message);
+  std::string Where(int32_t address) const;
+
+  AssemblerState& state_;
+  std::map<Point, Selection> states_;
+  std::deque<Point> work_;
+  std::map<int32_t, std::vector<CallSite>> callers_;
+  std::map<int32_t, std::vector<ReturnSeen>> returns_;
+  std::set<int32_t> tableEntries_;
+  std::set<std::pair<int32_t, int32_t>> plainReturns_;  // a RETURN and a call site it went back to
+  std::map<int32_t, std::vector<int8_t>> pageAtJump_;
+  std::map<int32_t, std::vector<Selection>> registerUse_;
+  bool unknownJump_ = false;
+};
+
+std::string FlowAnalysis::Where(int32_t address) const {
+  const AssemblerState::WordOrigin& origin = state_.PlacedAt[static_cast<size_t>(address)];
+  if (origin.File < 0) return FormatHexWord(address);
+  return state_.FileNames[static_cast<size_t>(origin.File)] + ":" + std::to_string(origin.Line);
+}
+
+void FlowAnalysis::Warn(int32_t address, WarningGroup group, const std::string& message) {
+  Diagnostic diagnostic;
+  diagnostic.Kind = Severity::Warning;
+  diagnostic.Group = group;
+  diagnostic.Message = message;
+  diagnostic.WordAddress = address;
+  const AssemblerState::WordOrigin& origin = state_.PlacedAt[static_cast<size_t>(address)];
+  if (origin.File >= 0) {
+    diagnostic.File = state_.FileNames[static_cast<size_t>(origin.File)];
+    diagnostic.Line = origin.Line;
+    diagnostic.Column = origin.Column;
+  }
+  ++state_.WarningCount;
+  state_.HeldDiagnostics.push_back(std::move(diagnostic));
+}
+
+void FlowAnalysis::Report() {
+  // A state is proven where every context that reaches the address agrees.
+  const auto joinedAt = [](const std::vector<Selection>& seen) {
+    Selection all = seen.front();
+    for (const Selection& s : seen) all = Join(all, s);
+    return all;
+  };
+  std::set<int32_t> bankProven;  // addresses whose register's bank is selected on every path
+  for (const auto& [address, seen] : registerUse_) {
+    const Decoded d = Decode(state_.ProgramMemory[static_cast<size_t>(address)]);
+    // The field holds the register within the bank; the source named its
+    // bank too when it wrote 32 or more. Registers 0 to 15 are the same in
+    // every bank.
+    const int32_t operand = state_.WrittenOperand[static_cast<size_t>(address)];
+    if (operand < 32 || d.RegisterUsed < 16) continue;
+    const int32_t bank = operand / 32;
+    const Selection all = joinedAt(seen);
+    if (all.Bank == Unknown) continue;
+    if (all.Bank == bank) {
+      bankProven.insert(address);
+      continue;
+    }
+    std::string message = "register of bank " + std::to_string(bank) + " used where bank " +
+                          std::to_string(all.Bank) + " is selected";
+    if (all.BankSetAt >= 0) message += " (by " + Where(all.BankSetAt) + ")";
+    Warn(address, WarningGroup::BankFlow, message);
+  }
+  std::set<int32_t> pageProven;
+  for (const auto& [address, pages] : pageAtJump_) {
+    int8_t page = pages.front();
+    for (int8_t other : pages) page = other == page ? page : Unknown;
+    if (page == Unknown) continue;
+    const int32_t target = state_.WrittenOperand[static_cast<size_t>(address)];
+    const int32_t meant = target / PageWordCount;
+    if (page == meant) {
+      pageProven.insert(address);
+      continue;
+    }
+    // The local check warned already where no PAGE is right before and
+    // the target lies in another page than the jump, or where the PAGE
+    // right before selects another one.
+    bool localWarned = false;
+    for (const Diagnostic& held : state_.HeldDiagnostics) {
+      localWarned |= held.WordAddress == address && (held.Message.starts_with("jump to another page without PAGE") ||
+                                                     held.Message.starts_with("PAGE selects another page"));
+    }
+    if (localWarned) continue;
+    Warn(address, WarningGroup::PageFlow,
+         "page " + std::to_string(page) + " is selected here, so this jump to " + FormatHexWord(target) +
+             " lands in page " + std::to_string(page));
+  }
+  // RETURN keeps the subroutine's page: back in a caller of another page,
+  // the caller's next jump, meant for its own page, lands in that one.
+  for (const auto& [returnAddress, callSite] : plainReturns_) {
+    const std::optional<Selection> atReturn = Settled(returnAddress);
+    const int32_t callerPage = callSite / PageWordCount;
+    if (!atReturn || atReturn->Page == Unknown || atReturn->Page == callerPage) continue;
+    const std::optional<int32_t> jump = NextJump(callSite + 1);
+    if (!jump || MeantPage(*jump) != callerPage) continue;
+    Warn(returnAddress, WarningGroup::PageFlow,
+         "RETURN keeps page " + std::to_string(atReturn->Page) + " selected for the call at " + Where(callSite) +
+             ", whose jump at " + Where(*jump) + " is meant for page " + std::to_string(callerPage) +
+             "; return with RETP");
+  }
+  for (int32_t address = 0; address < WordAddressLimit; ++address) {
+    if (!Used(address)) continue;
+    const Decoded d = Decode(state_.ProgramMemory[static_cast<size_t>(address)]);
+    if (d.Kind != Op::Goto && d.Kind != Op::Call) continue;
+    const std::optional<Selection> at = Settled(address);
+    if (!at) continue;
+    const std::optional<int32_t> target = Target(*at, d.Operand);
+    if (target && !Used(*target)) {
+      Warn(address, WarningGroup::JumpEmpty, "jump to " + FormatHexWord(*target) + ", which holds no word");
+    }
+  }
+  if (!unknownJump_) {
+    // Each run of words no path reaches is reported once, at its first word.
+    bool inRun = false;
+    for (int32_t address = 0; address < WordAddressLimit; ++address) {
+      bool reached = tableEntries_.count(address) != 0;
+      if (!Used(address)) {
+        inRun = false;
+        continue;
+      }
+      for (auto it = states_.lower_bound({address, -1}); it != states_.end() && it->first.Address == address; ++it) {
+        reached = true;
+      }
+      if (reached) {
+        inRun = false;
+        continue;
+      }
+      if (!inRun) Warn(address, WarningGroup::Unreachable, "no path from the reset or interrupt vector reaches this word");
+      inRun = true;
+    }
+  }
+  // Proven right: the local warnings of those words go no further.
+  std::erase_if(state_.HeldDiagnostics, [&](const Diagnostic& held) {
+    if (held.Kind != Severity::Warning || held.WordAddress < 0) return false;
+    if (bankProven.count(held.WordAddress) != 0 && held.Message == "BANK or PAGE other than 0 assumed") return true;
+    return pageProven.count(held.WordAddress) != 0 && held.Message.starts_with("jump to another page without PAGE");
+  });
+}
+
+}  // namespace
+
+void CheckProgramFlow(AssemblerState& state) { FlowAnalysis(state).Run(); }
+
+}  // namespace korvix
