@@ -24,10 +24,18 @@
 namespace korvix::fuzzing {
 namespace {
 
-// Enough for every seed many times over, small enough that the two runs of an
-// input stay far below the one-second limit under the sanitizers.
-constexpr int MaxOpensPerRun = 400;
-constexpr size_t MaxSourceBytesPerRun = 200'000;
+// The seeds open at most 4 files and read at most 6 KB in a run (both
+// passes); an input of 8 KB (the -max_len of scripts/fuzz) that reads no
+// file twice in a pass reads at most 16 KB, and an INCLUDE chain down to the
+// depth limit opens 32 files in pass 1, its error ending the run there. More
+// than these budgets can only come from reading the same files again and
+// again. That is still tested up to the budget and then through its
+// failure, but a run that goes on reading repeats the states it reached;
+// with budgets of 400 files and 200 KB the few inputs that used them up
+// took most of the fuzzing time (some hundreds of milliseconds each, with
+// listings of megabytes).
+constexpr int MaxOpensPerRun = 100;
+constexpr size_t MaxSourceBytesPerRun = 32 * 1024;
 
 struct Outcome {
   std::map<std::string, std::string> Files;
