@@ -9,6 +9,10 @@
 // must give the same files. A state built afresh for every input would cost
 // more than most runs do: its symbol slots, program memory and read buffers
 // would all be new memory each time.
+//
+// A saved crash input that passes when run alone therefore points at state
+// that a run leaves for the next one (ResetAssembler misses something): the
+// input before it made the difference.
 #include <cstdint>
 #include <cstring>
 #include <map>
