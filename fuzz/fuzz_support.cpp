@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/io_failure.h"
 #include "driver/assembler_driver.h"
@@ -24,34 +25,51 @@ const std::string& RoutineBench::Listing() { return Files.Unfinished["fuzz.lst"]
 
 bool AllLinesEndWithCrLf(std::string_view text) {
   if (text.empty()) return true;
-  if (text.size() < 2 || text.substr(text.size() - 2) != "\r\n") return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return false;
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+  if (!text.ends_with("\r\n")) return false;
+  // Every CR must have an LF right after it; then every LF has a CR right
+  // before it exactly when there are as many LFs as CRs. memchr finds the
+  // line ends: the listings of whole runs are long, and a look at every
+  // byte would cost more than the run that wrote them.
+  const char* const end = text.data() + text.size();
+  const auto next = [end](const char* from, char c) {
+    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end - from)));
+  };
+  size_t carriageReturns = 0;
+  for (const char* at = next(text.data(), '\r'); at != nullptr; at = next(at + 2, '\r')) {
+    if (at + 1 == end || at[1] != '\n') return false;
+    ++carriageReturns;
   }
-  return true;
+  size_t lineFeeds = 0;
+  for (const char* at = next(text.data(), '\n'); at != nullptr; at = next(at + 1, '\n')) ++lineFeeds;
+  return lineFeeds == carriageReturns;
 }
 
 int CountErrorLines(std::string_view listing) {
   constexpr std::string_view Lead = "               ERROR: ";
   constexpr std::string_view Translation = "               ERROR: Translated to ";
+  constexpr size_t ErrorColumn = 15;
   int count = 0;
   size_t start = 0;
   while (start < listing.size()) {
     size_t end = listing.find("\r\n", start);
     if (end == std::string_view::npos) end = listing.size();
     std::string_view line = listing.substr(start, end - start);
-    if (line.starts_with(Lead) && !line.starts_with(Translation)) ++count;
+    // The "E" after the blanks decides most lines without a comparison.
+    if (line.size() >= Lead.size() && line[ErrorColumn] == 'E' && line.starts_with(Lead) &&
+        !line.starts_with(Translation)) {
+      ++count;
+    }
     start = end + 2;
   }
   return count;
 }
 
 bool HasLineLikeDiagnostic(std::string_view text) {
+  // Looks at each "ERROR: " in the text rather than at each line end: an
+  // input has many lines and seldom the text.
   constexpr std::string_view Lead = "ERROR: ";
-  if (text.starts_with(Lead)) return true;
-  for (size_t at = text.find_first_of("\r\n"); at != std::string_view::npos; at = text.find_first_of("\r\n", at + 1)) {
-    if (text.substr(at + 1).starts_with(Lead)) return true;
+  for (size_t at = text.find(Lead); at != std::string_view::npos; at = text.find(Lead, at + 1)) {
+    if (at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n') return true;
   }
   return false;
 }
@@ -66,11 +84,13 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::string HexFileProblem(std::string_view hex, std::map<int32_t, int32_t>& words) {
+std::string HexFileProblem(std::string_view hex, std::vector<HexWord>& words) {
   words.clear();
   if (!AllLinesEndWithCrLf(hex)) return "a line does not end with CR LF";
   constexpr std::string_view EndRecord = ":00000001FF\r\n";
   if (!hex.ends_with(EndRecord)) return "the file does not end with the end record";
+  // The longest data record: count, address, type, sixteen bytes, checksum.
+  constexpr size_t MaxRecordBytes = 1 + 2 + 1 + 16 + 1;
   std::string_view records = hex.substr(0, hex.size() - EndRecord.size());
   int32_t nextFree = 0;
   size_t start = 0;
@@ -79,27 +99,28 @@ std::string HexFileProblem(std::string_view hex, std::map<int32_t, int32_t>& wor
     std::string_view line = records.substr(start, end - start);
     start = end + 2;
     if (line.size() < 11 || line[0] != ':' || line.size() % 2 == 0) return "a record has a bad length";
-    std::string bytes;
-    for (size_t i = 1; i < line.size(); i += 2) {
-      const int high = HexDigit(line[i]);
-      const int low = HexDigit(line[i + 1]);
+    if (line.size() > 1 + 2 * MaxRecordBytes) return "a record is longer than any data record";
+    unsigned char bytes[MaxRecordBytes];
+    const size_t byteCount = line.size() / 2;
+    for (size_t i = 0; i < byteCount; ++i) {
+      const int high = HexDigit(line[1 + 2 * i]);
+      const int low = HexDigit(line[2 + 2 * i]);
       if (high < 0 || low < 0) return "a record holds a character that is no upper-case hexadecimal digit";
-      bytes += static_cast<char>(high * 16 + low);
+      bytes[i] = static_cast<unsigned char>(high * 16 + low);
     }
-    auto byte = [&bytes](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const size_t count = byte(0);
-    if (bytes.size() != count + 5) return "a byte count does not match the record";
-    if (byte(3) != 0) return "a record before the end record is not a data record";
+    const size_t count = bytes[0];
+    if (byteCount != count + 5) return "a byte count does not match the record";
+    if (bytes[3] != 0) return "a record before the end record is not a data record";
     if (count < 2 || count > 16 || count % 2 != 0) return "a data record holds no whole words or too many";
     unsigned sum = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) sum += byte(i);
+    for (size_t i = 0; i < byteCount; ++i) sum += bytes[i];
     if (sum % 256 != 0) return "a checksum is wrong";
-    const int32_t byteAddress = byte(1) * 256 + byte(2);
+    const int32_t byteAddress = bytes[1] * 256 + bytes[2];
     if (byteAddress % 2 != 0) return "a record starts at an odd byte address";
     const int32_t wordAddress = byteAddress / 2;
     if (wordAddress < nextFree) return "records overlap or are out of order";
     for (size_t i = 0; i < count / 2; ++i) {
-      words[wordAddress + static_cast<int32_t>(i)] = byte(4 + 2 * i) + 256 * byte(5 + 2 * i);
+      words.push_back({wordAddress + static_cast<int32_t>(i), bytes[4 + 2 * i] + 256 * bytes[5 + 2 * i]});
     }
     nextFree = wordAddress + static_cast<int32_t>(count / 2);
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/assembler_state.h"
 #include "core/file_access.h"
@@ -52,12 +53,19 @@ int CountErrorLines(std::string_view listing);
 // listed source line that would read like a diagnostic.
 bool HasLineLikeDiagnostic(std::string_view text);
 
+// One word of a HEX file and the word address it goes to.
+struct HexWord {
+  int32_t Address = 0;
+  int32_t Word = 0;
+};
+
 // Checks the Intel HEX file as a device programmer would read it: data records
 // of 2 to 16 bytes at even, ascending, non-overlapping addresses with correct
 // checksums, upper-case digits, CR LF line ends, and the end record last.
 // Gives an empty text when all is well, otherwise what is wrong; the words
-// read from the records go into words (word address to word).
-std::string HexFileProblem(std::string_view hex, std::map<int32_t, int32_t>& words);
+// read from the records replace those in words, in the order of the file
+// (which, for a file without a problem, is ascending and without repeats).
+std::string HexFileProblem(std::string_view hex, std::vector<HexWord>& words);
 
 // A file system in front of another that refuses, with an IoFailure, to open
 // more files or deliver more source bytes than a budget allows in one run.

@@ -1,10 +1,24 @@
 // Whole runs on an in-memory file system: the input is a main source file and
 // up to three INCLUDE files (see SplitIntoFiles). Each input is assembled
 // twice with the same state, and what must hold for every run is checked.
+//
+// One state serves every input of the process, as one state serves every run
+// of the window: AssembleFile must put it into its start-of-run form whatever
+// the run before it left behind. The first run of an input starts from what
+// the previous input left, the second from what the first left, and the two
+// must give the same files. A state built afresh for every input would cost
+// more than most runs do: its symbol slots, program memory and read buffers
+// would all be new memory each time.
+//
+// A saved crash input that passes when run alone therefore points at state
+// that a run leaves for the next one (ResetAssembler misses something): the
+// input before it made the difference.
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/io_failure.h"
 #include "driver/assembler_driver.h"
@@ -13,10 +27,18 @@
 namespace korvix::fuzzing {
 namespace {
 
-// Enough for every seed many times over, small enough that the two runs of an
-// input stay far below the one-second limit under the sanitizers.
-constexpr int MaxOpensPerRun = 400;
-constexpr size_t MaxSourceBytesPerRun = 200'000;
+// The seeds open at most 4 files and read at most 6 KB in a run (both
+// passes); an input of 8 KB (the -max_len of scripts/fuzz) that reads no
+// file twice in a pass reads at most 16 KB, and an INCLUDE chain down to the
+// depth limit opens 32 files in pass 1, its error ending the run there. More
+// than these budgets can only come from reading the same files again and
+// again. That is still tested up to the budget and then through its
+// failure, but a run that goes on reading repeats the states it reached;
+// with budgets of 400 files and 200 KB the few inputs that used them up
+// took most of the fuzzing time (some hundreds of milliseconds each, with
+// listings of megabytes).
+constexpr int MaxOpensPerRun = 100;
+constexpr size_t MaxSourceBytesPerRun = 32 * 1024;
 
 struct Outcome {
   std::map<std::string, std::string> Files;
@@ -25,10 +47,27 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome Run(AssemblerState& state, CountingWindow& window, MemoryFileAccess& memory, BudgetFileAccess& files) {
-  window.Errors = 0;
-  window.Warnings = 0;
-  files.StartRun();
+// Everything a run needs, made once for the process.
+struct Harness {
+  MemoryFileAccess Memory;
+  BudgetFileAccess Files{Memory, MaxOpensPerRun, MaxSourceBytesPerRun};
+  CountingWindow Window;
+  std::unique_ptr<AssemblerState> State = std::make_unique<AssemblerState>();
+  // The words of the HEX file being checked; kept so that its memory is reused.
+  std::vector<HexWord> HexWords;
+
+  Harness() {
+    Window.FileName = "prog.asm";
+    PrepareAssembler(*State, Window, Files);
+  }
+};
+
+// Runs the assembler once; the files it leaves stay in harness.Memory.Files.
+Outcome Run(Harness& harness) {
+  AssemblerState& state = *harness.State;
+  harness.Window.Errors = 0;
+  harness.Window.Warnings = 0;
+  harness.Files.StartRun();
   Outcome outcome;
   try {
     AssembleFile(state);
@@ -36,39 +75,49 @@ Outcome Run(AssemblerState& state, CountingWindow& window, MemoryFileAccess& mem
     outcome.Failure = failure.what();
     Require(!outcome.Failure.empty(), "an input/output failure has a text");
   }
-  outcome.Files = memory.Files;
   outcome.ErrorCount = state.ErrorCount;
-  Require(memory.OpenInputs == 0, "every input file is closed when the run ends");
-  Require(window.Errors == state.ErrorCount, "the front end hears of every error that ErrorCount counts");
+  Require(harness.Memory.OpenInputs == 0, "every input file is closed when the run ends");
+  Require(harness.Memory.Unfinished.empty(), "no file being written is left when the run ends");
+  Require(harness.Window.Errors == state.ErrorCount, "the front end hears of every error that ErrorCount counts");
   return outcome;
 }
 
-void CheckRun(const Outcome& outcome, const AssemblerState& state, bool listingCountable) {
-  auto listing = outcome.Files.find("prog.lst");
-  Require(listing != outcome.Files.end(), "a listing is written");
+void CheckRun(Harness& harness, const Outcome& outcome, bool listingCountable) {
+  const AssemblerState& state = *harness.State;
+  const std::map<std::string, std::string>& files = harness.Memory.Files;
+  auto listing = files.find("prog.lst");
+  Require(listing != files.end(), "a listing is written");
   Require(AllLinesEndWithCrLf(listing->second), "every listing line ends with CR LF");
   if (listingCountable) {
     Require(CountErrorLines(listing->second) == outcome.ErrorCount,
             "the listing holds one ERROR line for every error counted");
   }
-  Require(outcome.Files.count("prog.hex.tmp") == 0, "no temporary HEX file is left behind");
+  Require(files.count("prog.hex.tmp") == 0, "no temporary HEX file is left behind");
 
-  auto hex = outcome.Files.find("prog.hex");
+  auto hex = files.find("prog.hex");
   const bool shouldWrite = outcome.ErrorCount == 0 && outcome.Failure.empty();
-  Require((hex != outcome.Files.end()) == shouldWrite, "a HEX file is written exactly when the run had no error");
-  if (hex == outcome.Files.end()) return;
-  std::map<int32_t, int32_t> words;
+  Require((hex != files.end()) == shouldWrite, "a HEX file is written exactly when the run had no error");
+  if (hex == files.end()) return;
+  std::vector<HexWord>& words = harness.HexWords;
   const std::string problem = HexFileProblem(hex->second, words);
   Require(problem.empty(), problem);
-  for (int32_t address = 0; address < WordAddressLimit; ++address) {
-    auto found = words.find(address);
-    Require((found != words.end()) == state.MemoryUsed[static_cast<size_t>(address)],
-            "the HEX file holds exactly the addresses that received a word");
-    if (found == words.end()) continue;
-    const int32_t word = state.ProgramMemory[static_cast<size_t>(address)];
-    Require(found->second == (word < 0 || word > 65535 ? 0 : word), "the HEX file holds the words placed");
+  // The words come in ascending order of address, each address once, so the
+  // addresses that received a word are compared with them in one walk;
+  // memchr skips the stretches of memory that received none.
+  const bool* used = state.MemoryUsed.data();
+  constexpr std::string_view SameAddresses = "the HEX file holds exactly the addresses that received a word";
+  size_t next = 0;  // no address below it is left to compare
+  for (const HexWord& placed : words) {
+    if (placed.Address >= WordAddressLimit) break;
+    const auto address = static_cast<size_t>(placed.Address);
+    Require(std::memchr(used + next, true, address - next) == nullptr, SameAddresses);
+    Require(used[address], SameAddresses);
+    const int32_t word = state.ProgramMemory[address];
+    Require(placed.Word == (word < 0 || word > 65535 ? 0 : word), "the HEX file holds the words placed");
+    next = address + 1;
   }
-  Require(words.empty() || words.rbegin()->first < WordAddressLimit, "the HEX file holds no address beyond 4999");
+  Require(std::memchr(used + next, true, WordAddressLimit - next) == nullptr, SameAddresses);
+  Require(words.empty() || words.back().Address < WordAddressLimit, "the HEX file holds no address beyond 4999");
 }
 
 }  // namespace
@@ -78,21 +127,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvix;
   using namespace korvix::fuzzing;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  static Harness harness;
 
-  MemoryFileAccess memory;
-  memory.Files = SplitIntoFiles(input);
-  BudgetFileAccess files(memory, MaxOpensPerRun, MaxSourceBytesPerRun);
-  CountingWindow window;
-  window.FileName = "prog.asm";
-  auto state = std::make_unique<AssemblerState>();
-  PrepareAssembler(*state, window, files);
+  // The files of the input replace whatever the previous input left.
+  harness.Memory.Files = SplitIntoFiles(input);
 
   // A source line that starts with "ERROR: " is listed behind fifteen blanks
   // and cannot be told from a diagnostic.
   const bool listingCountable = !HasLineLikeDiagnostic(input);
-  const Outcome first = Run(*state, window, memory, files);
-  CheckRun(first, *state, listingCountable);
-  const Outcome second = Run(*state, window, memory, files);
+  Outcome first = Run(harness);
+  CheckRun(harness, first, listingCountable);
+  // The second run finds the files of the first in place, as a second run of
+  // the window finds them on the disk.
+  first.Files = harness.Memory.Files;
+  Outcome second = Run(harness);
+  second.Files = std::move(harness.Memory.Files);
   Require(second == first, "a second run of the same input gives identical files");
+  // The next reset would free these; freed now, the input leaves as many
+  // allocations as it found, and libFuzzer, which runs an input again to look
+  // for a leak when it frees fewer blocks than it allocates, has no cause to.
+  harness.State->SourcesSeen.clear();
   return 0;
 }

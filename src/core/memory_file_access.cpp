@@ -49,6 +49,13 @@ class MemoryOutputFile : public OutputFile {
     if (!committed_) files_.Unfinished.erase(path_);
   }
   void Write(std::string_view bytes) override { Content().append(bytes); }
+  // The file is looked up once for the line, not for each of its parts.
+  void WriteLine(std::string_view first, std::string_view second) override {
+    std::string& content = Content();
+    content.append(first);
+    content.append(second);
+    content.append("\r\n");
+  }
   void Finish(Durability /*durability*/) override {}
   void Commit() override {
     std::string content = std::move(Content());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -160,7 +161,11 @@ void StoreSymbol(AssemblerState& state, int32_t slot, std::string_view name, int
 void ForgetSymbolIndex(AssemblerState& state) {
   // Places are filled only together with IndexedSymbolSlots.
   if (state.IndexedSymbolSlots == 0) return;
-  std::fill(state.SymbolIndex.begin(), state.SymbolIndex.end(), SymbolIndexEntry{});
+  // One memset: an element-wise fill of the 4096 places is what made every
+  // reset after a run with symbols costly in instrumented builds. All-zero
+  // bytes are the free place {0, 0}.
+  static_assert(std::is_trivially_copyable_v<SymbolIndexEntry>);
+  std::memset(static_cast<void*>(state.SymbolIndex.data()), 0, state.SymbolIndex.size() * sizeof(SymbolIndexEntry));
   state.IndexedSymbolSlots = 0;
 }
 

@@ -40,10 +40,15 @@ void PrepareAssembler(AssemblerState& state, WindowOperations& window, FileAcces
 }
 
 void ResetAssembler(AssemblerState& state) {
-  state.ProgramMemory.fill(0);
-  state.MemoryUsed.fill(false);
+  // Assigned whole, so that each becomes one memset also in sanitized builds,
+  // where a fill stays a loop that checks every element.
+  state.ProgramMemory = {};
+  state.MemoryUsed = {};
   for (int slot = 1; slot <= SymbolCapacity; ++slot) {
-    state.SymbolNames[slot].assign(1, ' ');
+    // Most slots hold the blank already; writing it again into every one
+    // made the reset cost more than a short run under the fuzzer.
+    std::string& name = state.SymbolNames[slot];
+    if (name.size() != 1 || name[0] != ' ') name.assign(1, ' ');
     state.SymbolValues[slot] = 0;
   }
   ForgetSymbolIndex(state);

@@ -1,5 +1,6 @@
 #include "output/hex_writer.h"
 
+#include <cstring>
 #include <string>
 
 
@@ -46,21 +47,23 @@ void WriteRecord(AssemblerState& state, int32_t firstAddress, const int32_t* wor
 }  // namespace
 
 void WriteHexFile(AssemblerState& state) {
-  int32_t buffer[WordsPerRecord];
-  int count = 0;
-  int32_t firstAddress = 0;
-  for (int32_t address = 0; address < WordAddressLimit; ++address) {
-    bool used = state.MemoryUsed[static_cast<size_t>(address)];
-    if (count > 0 && (!used || count == WordsPerRecord)) {
-      WriteRecord(state, firstAddress, buffer, count);
-      count = 0;
+  // Most of the 5000 addresses receive no word; memchr passes over each
+  // stretch of them at once instead of looking at every address.
+  const bool* used = state.MemoryUsed.data();
+  size_t address = 0;
+  while (address < WordAddressLimit) {
+    const void* found = std::memchr(used + address, true, WordAddressLimit - address);
+    if (found == nullptr) break;
+    address = static_cast<size_t>(static_cast<const bool*>(found) - used);
+    // A record takes the used addresses from here on, up to eight of them.
+    int32_t buffer[WordsPerRecord];
+    int count = 0;
+    const auto firstAddress = static_cast<int32_t>(address);
+    while (address < WordAddressLimit && used[address] && count < WordsPerRecord) {
+      buffer[count++] = state.ProgramMemory[address++];
     }
-    if (used) {
-      if (count == 0) firstAddress = address;
-      buffer[count++] = state.ProgramMemory[static_cast<size_t>(address)];
-    }
+    WriteRecord(state, firstAddress, buffer, count);
   }
-  if (count > 0) WriteRecord(state, firstAddress, buffer, count);
   state.HexFile->Write(":00000001FF\r\n");
 }
 

@@ -69,6 +69,10 @@ constexpr size_t LongestName() {
   for (const std::string_view name : AlternativeNames) longest = std::max(longest, name.size());
   return longest;
 }
+// Held as a constant: FindMnemonic runs for every word, and a call of
+// LongestName there need not be folded away (instrumented builds walk all
+// the names each time).
+constexpr size_t LongestNameSize = LongestName();
 
 // Every word of a statement is looked up, most of them labels and operands
 // that match nothing, so the names are grouped by their first letter and
@@ -119,9 +123,9 @@ struct NameGroup {
   int Count = 0;
 };
 
-static_assert(LongestName() <= 8, "NameKey tells apart names of up to eight bytes");
+static_assert(LongestNameSize <= 8, "NameKey tells apart names of up to eight bytes");
 
-using NameGroups = std::array<std::array<NameGroup, LongestName() + 1>, 26>;
+using NameGroups = std::array<std::array<NameGroup, LongestNameSize + 1>, 26>;
 
 constexpr NameGroup& GroupOf(NameGroups& groups, std::string_view name) {
   return groups[static_cast<size_t>(name[0] - 'A')][name.size()];
@@ -167,7 +171,7 @@ void InitInstructionTable(AssemblerState& state) {
 }
 
 int32_t FindMnemonic(const AssemblerState& state, std::string_view word) {
-  if (word.empty() || word.size() > LongestName()) return 0;
+  if (word.empty() || word.size() > LongestNameSize) return 0;
   char first = word[0];
   if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
   if (first < 'A' || first > 'Z') return 0;
