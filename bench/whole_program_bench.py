@@ -282,9 +282,10 @@ def settle():
     os.sync()
 
 
-def measure(workload, tools, runs):
+def measure(workload, tools, runs, settle_runs):
     """Interleaves the tools run by run, so that a slow phase of the machine
-    falls on all of them alike; one untimed warm-up run each first."""
+    falls on all of them alike; one untimed warm-up run each first.
+    settle_runs: the page cache written out before every timed run too."""
     settle()
     results = {tool.name: Measurement() for tool in tools}
     for tool in tools:
@@ -296,13 +297,16 @@ def measure(workload, tools, runs):
         results[tool.name].peak_kb.append(peak_memory_kib(tool.command_for(workload), tool.folder, report_file))
     for _ in range(runs):
         for tool in tools:
-            timed_run(tool, workload, results[tool.name])
+            timed_run(tool, workload, results[tool.name], settle_runs)
     return results
 
 
-def timed_run(tool, workload, measurement):
-    """One timed run of the tool on the workload, added to the measurement."""
+def timed_run(tool, workload, measurement, settle_first):
+    """One timed run of the tool on the workload, added to the measurement;
+    settle_first: the page cache written out first (untimed)."""
     tool.before_run(workload)
+    if settle_first:
+        settle()
     wall, cpu, status, _ = run_once(tool.command_for(workload), tool.folder)
     if not tool.accepts(status, ""):
         raise SystemExit("%s failed on %s (status %d)" % (tool.name, workload.name, status))
@@ -377,7 +381,21 @@ def main(argv):
     parser.add_argument("--quick", action="store_true", help="skip the 5 M-line workloads")
     parser.add_argument("--runs-scale", type=float, default=1.0, help="scale the number of timed runs")
     parser.add_argument("--only", help="time only the workloads whose names match this pattern (fnmatch)")
+    parser.add_argument("--no-settle-runs", action="store_true",
+                        help="do not write out the page cache before every timed run of the workloads")
     args = parser.parse_args(argv)
+    # The workload groups settle before every timed run, unless told not
+    # to. Without it, one run pays for writing out the files of the run
+    # before it, whichever tool that was: korvix-asm's fsync of its HEX file
+    # commits the journal, and in ext4's ordered mode that waits for the data
+    # of every file given its blocks since the last commit, such as the
+    # listing-sized file of the floor's run just before (its blocks are given
+    # at its rename over the earlier one). On this machine that fsync took 80
+    # to 100 ms at 1 M lines after a floor run, under 1 ms after a korvix-asm
+    # run. Settled, every run starts as a run of an edit loop does, seconds
+    # after the one before. The process-start windows do not settle between
+    # runs: their files are small and there the fsync cost the same either way.
+    settle_runs = not args.no_settle_runs
 
     for program in ("gpasm", "srec_cmp", "awk", "wc", TIME):
         if shutil.which(program) is None:
@@ -407,7 +425,7 @@ def main(argv):
     for workload in workloads:
         chosen = tools_for(workload, tools, skipped)
         print("timing %s ..." % workload.name, file=sys.stderr, flush=True)
-        results = measure(workload, chosen, runs_for(workload.lines, args.runs_scale))
+        results = measure(workload, chosen, runs_for(workload.lines, args.runs_scale), settle_runs)
         if workload.lines <= 10_000:
             compare_words(workload, work)
         table.append((workload, results, os.path.getsize(listing_path(work, workload))))
@@ -421,7 +439,8 @@ def main(argv):
         pair = [w for w in workloads if w.name in names]
         if len(pair) == 2:
             print("timing %s and %s side by side ..." % names, file=sys.stderr, flush=True)
-            side_by_side[names] = measure_side_by_side(pair, tools["korvix-asm"], max(3, round(5 * args.runs_scale)))
+            side_by_side[names] = measure_side_by_side(pair, tools["korvix-asm"], max(3, round(5 * args.runs_scale)),
+                                                       settle_runs)
 
     # Process start and a whole small job, each interleaved with a process
     # that does nothing, which is their floor.
@@ -430,7 +449,7 @@ def main(argv):
     true_tool = Tool("/bin/true", work, lambda w: ["/bin/true"])
     # Rows: name, measurement, floor, whether a target judges the row.
     startup = []
-    empty_results = measure(empty, [true_tool, tools["korvix-asm"]], startup_runs)
+    empty_results = measure(empty, [true_tool, tools["korvix-asm"]], startup_runs, False)
     startup.append(("/bin/true", empty_results["/bin/true"], empty_results["/bin/true"], False))
     startup.append(("korvix-asm, empty source", empty_results["korvix-asm"], empty_results["/bin/true"], True))
     # gpasm in a window of its own: run between the runs of korvix-asm, its
@@ -441,12 +460,12 @@ def main(argv):
     # renaming over them costs the file system: freeing the blocks of the
     # files replaced.
     first_build = first_build_tool(korvix, work)
-    full_results = measure(full, [true_tool, tools["korvix-asm"], first_build], startup_runs)
+    full_results = measure(full, [true_tool, tools["korvix-asm"], first_build], startup_runs, False)
     startup.append(("korvix-asm, %d lines: 2,048 words, 1,900 symbols" % full.lines, full_results["korvix-asm"],
                     full_results["/bin/true"], True))
     startup.append(("korvix-asm, the same program, no earlier listing or HEX file", full_results[first_build.name],
                     full_results["/bin/true"], False))
-    gpasm_results = measure(full, [true_tool, tools["gpasm NOLIST"]], startup_runs)
+    gpasm_results = measure(full, [true_tool, tools["gpasm NOLIST"]], startup_runs, False)
     compare_words(full, work)
     startup.append(("gpasm NOLIST, the same program", gpasm_results["gpasm NOLIST"], gpasm_results["/bin/true"],
                     False))
@@ -455,13 +474,13 @@ def main(argv):
     return 0
 
 
-def measure_side_by_side(workloads, tool, runs):
+def measure_side_by_side(workloads, tool, runs, settle_runs):
     """One tool on several workloads, the workloads interleaved run by run."""
     settle()
     results = {w.name: Measurement() for w in workloads}
     for _ in range(runs):
         for workload in workloads:
-            timed_run(tool, workload, results[workload.name])
+            timed_run(tool, workload, results[workload.name], settle_runs)
     return results
 
 
@@ -482,6 +501,9 @@ def report(table, skipped, startup, side_by_side, args, elapsed):
                " awk is %s" % (gpasm_version(), os.path.realpath(shutil.which("awk"))))
     out.append("Median wall time of the timed runs after one warm-up run each (CPU: median user + system time,"
                " 10 ms steps); peak = largest maximum RSS; MB = 10^6 bytes.")
+    out.append("Page cache written out (sync, untimed) before each group of runs%s." % (
+        " only (--no-settle-runs)" if args.no_settle_runs else
+        " and, in the workload groups and side by side, before every timed run"))
     out.append("")
     out.append("## Times")
     out.append("")
