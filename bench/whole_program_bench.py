@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Times korvix-asm against gpasm and against the floor (wc -l, awk) on
-generated workloads, and checks the speed targets from the numbers of the run.
+"""Times korvix-asm on generated workloads against its floor and gpasm.
 
-Called by scripts/bench, which builds korvix-asm first. The wall time is taken
-around the whole process from here, in the same way for every tool (/bin/true
-included); CPU time and peak memory come from the process's own resource
-usage (wait4).
+The floor (bench/listing_floor.c) does the file work of the job and nothing
+else: it reads the source twice and writes a fresh file as large as the
+listing korvix-asm wrote for it, renamed over the one of its previous run, as
+korvix-asm does with its listing. wc -l and awk are timed for information.
+The speed targets are checked from the numbers of the run.
+
+Called by scripts/bench, which builds korvix-asm and the floor first. The wall
+time is taken around the whole process from here, in the same way for every
+tool (/bin/true included); CPU time and peak memory come from the process's
+own resource usage (wait4).
 """
 
 import argparse
@@ -25,6 +30,8 @@ import time
 GENERATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "generate_workload.py")
 TIME = "/usr/bin/time"
 MB = 1_000_000
+FLOOR_TARGET = 1.5                  # the 1 M-line job within this many times its floor
+GPASM_TARGET = 20                   # ... and at least this many times gpasm's throughput
 GPASM_LISTING_MAX_LINES = 100_000   # its listing mode takes time in the square of the length
 # The pairs of workloads that the symbol and length targets compare.
 SYMBOL_PAIR = ("lines1000000_sym0", "lines1000000_sym1900")
@@ -193,9 +200,25 @@ def gpasm_accepts(status, text):
     return status == 0 and "Error[" not in text
 
 
-def make_tools(korvix, work):
+def listing_path(work, workload):
+    """The listing of korvix-asm's last run on the workload."""
+    return os.path.join(work, "korvix", workload.name + ".lst")
+
+
+def make_tools(korvix, floor, work):
     def korvix_command(workload):
         return [korvix, link_into(os.path.join(work, "korvix"), workload)]
+
+    def floor_command(workload):
+        # In korvix-asm's folder, where its listing goes, under a name of its
+        # own; as many bytes as korvix-asm's listing of the workload has, taken
+        # (untimed) from the listing of its run before this one.
+        folder = os.path.join(work, "korvix")
+        listing = listing_path(work, workload)
+        if not os.path.exists(listing):
+            raise SystemExit("the floor of %s needs korvix-asm's listing of it: time korvix-asm first" % workload.name)
+        return [floor, link_into(folder, workload), os.path.join(folder, workload.name + ".floor.lst"),
+                str(os.path.getsize(listing))]
 
     def gpasm_nolist_command(workload):
         return GPASM + [gpasm_wrapper(os.path.join(work, "gpasm-nolist"), workload)]
@@ -205,6 +228,7 @@ def make_tools(korvix, work):
 
     return {
         "korvix-asm": Tool("korvix-asm", os.path.join(work, "korvix"), korvix_command),
+        "floor": Tool("floor", os.path.join(work, "korvix"), floor_command),
         "gpasm NOLIST": Tool("gpasm NOLIST", os.path.join(work, "gpasm-nolist"), gpasm_nolist_command,
                              gpasm_accepts),
         "gpasm listing": Tool("gpasm listing", os.path.join(work, "gpasm-listing"), gpasm_listing_command,
@@ -229,11 +253,12 @@ def first_build_tool(korvix, work):
 
 
 def tools_for(workload, tools, skipped):
-    """The tools for a workload, in the order of each round of runs: the
-    fast ones next to korvix-asm, so that the phase of the machine changes
-    little between the runs that the awk and wc ratios compare; gpasm's
+    """The tools for a workload, in the order of each round of runs:
+    korvix-asm first (the floor takes the size of its listing), the floor
+    right after it, so that the phase of the machine changes little between
+    the runs that the floor target compares, then awk and wc -l; gpasm's
     seconds-long runs come last."""
-    chosen = [tools["korvix-asm"], tools["awk"], tools["wc -l"]]
+    chosen = [tools["korvix-asm"], tools["floor"], tools["awk"], tools["wc -l"]]
     if workload.lines >= 5_000_000 and workload.symbols != GPASM_5M_SYMBOLS:
         skipped.append((workload.name, "gpasm NOLIST", "5 M lines: only the %d-symbol workload" % GPASM_5M_SYMBOLS))
     else:
@@ -257,9 +282,10 @@ def settle():
     os.sync()
 
 
-def measure(workload, tools, runs):
+def measure(workload, tools, runs, settle_runs):
     """Interleaves the tools run by run, so that a slow phase of the machine
-    falls on all of them alike; one untimed warm-up run each first."""
+    falls on all of them alike; one untimed warm-up run each first.
+    settle_runs: the page cache written out before every timed run too."""
     settle()
     results = {tool.name: Measurement() for tool in tools}
     for tool in tools:
@@ -271,13 +297,16 @@ def measure(workload, tools, runs):
         results[tool.name].peak_kb.append(peak_memory_kib(tool.command_for(workload), tool.folder, report_file))
     for _ in range(runs):
         for tool in tools:
-            timed_run(tool, workload, results[tool.name])
+            timed_run(tool, workload, results[tool.name], settle_runs)
     return results
 
 
-def timed_run(tool, workload, measurement):
-    """One timed run of the tool on the workload, added to the measurement."""
+def timed_run(tool, workload, measurement, settle_first):
+    """One timed run of the tool on the workload, added to the measurement;
+    settle_first: the page cache written out first (untimed)."""
     tool.before_run(workload)
+    if settle_first:
+        settle()
     wall, cpu, status, _ = run_once(tool.command_for(workload), tool.folder)
     if not tool.accepts(status, ""):
         raise SystemExit("%s failed on %s (status %d)" % (tool.name, workload.name, status))
@@ -347,16 +376,35 @@ def machine_description():
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--korvix", required=True, help="the korvix-asm binary to time")
+    parser.add_argument("--floor", required=True, help="the listing_floor binary (bench/listing_floor.c)")
     parser.add_argument("--work", required=True, help="folder for workloads and output files")
     parser.add_argument("--quick", action="store_true", help="skip the 5 M-line workloads")
     parser.add_argument("--runs-scale", type=float, default=1.0, help="scale the number of timed runs")
     parser.add_argument("--only", help="time only the workloads whose names match this pattern (fnmatch)")
+    parser.add_argument("--no-settle-runs", action="store_true",
+                        help="do not write out the page cache before every timed run of the workloads")
     args = parser.parse_args(argv)
+    # The workload groups settle before every timed run, unless told not
+    # to. Without it, one run pays for writing out the files of the run
+    # before it, whichever tool that was: korvix-asm's fsync of its HEX file
+    # commits the journal, and in ext4's ordered mode that waits for the data
+    # of every file given its blocks since the last commit, such as the
+    # listing-sized file of the floor's run just before (its blocks are given
+    # at its rename over the earlier one). On this machine that fsync took 80
+    # to 100 ms at 1 M lines after a floor run, under 1 ms after a korvix-asm
+    # run. Settled, every run starts as a run of an edit loop does, seconds
+    # after the one before. The process-start windows do not settle between
+    # runs: their files are small and there the fsync cost the same either way.
+    settle_runs = not args.no_settle_runs
 
     for program in ("gpasm", "srec_cmp", "awk", "wc", TIME):
         if shutil.which(program) is None:
             raise SystemExit("missing %s (scripts/bootstrap installs it)" % program)
     korvix = os.path.abspath(args.korvix)
+    floor = os.path.abspath(args.floor)
+    for program in (korvix, floor):
+        if not os.access(program, os.X_OK):
+            raise SystemExit("cannot run %s (scripts/bench builds it)" % program)
     work = os.path.abspath(args.work)
     workload_dir = os.path.join(work, "workloads")
 
@@ -371,16 +419,16 @@ def main(argv):
     open(empty.path, "wb").close()
     empty.size = 0
 
-    tools = make_tools(korvix, work)
+    tools = make_tools(korvix, floor, work)
     skipped = []
     table = []
     for workload in workloads:
         chosen = tools_for(workload, tools, skipped)
         print("timing %s ..." % workload.name, file=sys.stderr, flush=True)
-        results = measure(workload, chosen, runs_for(workload.lines, args.runs_scale))
+        results = measure(workload, chosen, runs_for(workload.lines, args.runs_scale), settle_runs)
         if workload.lines <= 10_000:
             compare_words(workload, work)
-        table.append((workload, results))
+        table.append((workload, results, os.path.getsize(listing_path(work, workload))))
 
     # Two targets compare two workloads each: each pair is timed again side
     # by side, run by run, so that both of a pair see the same phase of the
@@ -391,7 +439,8 @@ def main(argv):
         pair = [w for w in workloads if w.name in names]
         if len(pair) == 2:
             print("timing %s and %s side by side ..." % names, file=sys.stderr, flush=True)
-            side_by_side[names] = measure_side_by_side(pair, tools["korvix-asm"], max(3, round(5 * args.runs_scale)))
+            side_by_side[names] = measure_side_by_side(pair, tools["korvix-asm"], max(3, round(5 * args.runs_scale)),
+                                                       settle_runs)
 
     # Process start and a whole small job, each interleaved with a process
     # that does nothing, which is their floor.
@@ -400,7 +449,7 @@ def main(argv):
     true_tool = Tool("/bin/true", work, lambda w: ["/bin/true"])
     # Rows: name, measurement, floor, whether a target judges the row.
     startup = []
-    empty_results = measure(empty, [true_tool, tools["korvix-asm"]], startup_runs)
+    empty_results = measure(empty, [true_tool, tools["korvix-asm"]], startup_runs, False)
     startup.append(("/bin/true", empty_results["/bin/true"], empty_results["/bin/true"], False))
     startup.append(("korvix-asm, empty source", empty_results["korvix-asm"], empty_results["/bin/true"], True))
     # gpasm in a window of its own: run between the runs of korvix-asm, its
@@ -408,15 +457,15 @@ def main(argv):
     # loop that runs one assembler does not do.
     # In the same window, the same job as a first build: its earlier listing
     # and HEX file removed before each run (untimed). The difference is what
-    # replacing them costs the file system, above all freeing the blocks of
-    # the HEX file replaced.
+    # renaming over them costs the file system: freeing the blocks of the
+    # files replaced.
     first_build = first_build_tool(korvix, work)
-    full_results = measure(full, [true_tool, tools["korvix-asm"], first_build], startup_runs)
+    full_results = measure(full, [true_tool, tools["korvix-asm"], first_build], startup_runs, False)
     startup.append(("korvix-asm, %d lines: 2,048 words, 1,900 symbols" % full.lines, full_results["korvix-asm"],
                     full_results["/bin/true"], True))
     startup.append(("korvix-asm, the same program, no earlier listing or HEX file", full_results[first_build.name],
                     full_results["/bin/true"], False))
-    gpasm_results = measure(full, [true_tool, tools["gpasm NOLIST"]], startup_runs)
+    gpasm_results = measure(full, [true_tool, tools["gpasm NOLIST"]], startup_runs, False)
     compare_words(full, work)
     startup.append(("gpasm NOLIST, the same program", gpasm_results["gpasm NOLIST"], gpasm_results["/bin/true"],
                     False))
@@ -425,21 +474,21 @@ def main(argv):
     return 0
 
 
-def measure_side_by_side(workloads, tool, runs):
+def measure_side_by_side(workloads, tool, runs, settle_runs):
     """One tool on several workloads, the workloads interleaved run by run."""
     settle()
     results = {w.name: Measurement() for w in workloads}
     for _ in range(runs):
         for workload in workloads:
-            timed_run(tool, workload, results[workload.name])
+            timed_run(tool, workload, results[workload.name], settle_runs)
     return results
 
 
 def find(table, name):
-    for workload, results in table:
+    for workload, results, listing_bytes in table:
         if workload.name == name:
-            return workload, results
-    return None, None
+            return workload, results, listing_bytes
+    return None, None, 0
 
 
 def report(table, skipped, startup, side_by_side, args, elapsed):
@@ -447,17 +496,20 @@ def report(table, skipped, startup, side_by_side, args, elapsed):
     out.append("Whole-program benchmark, %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"))
     out.append("Machine: %s" % machine_description())
     out.append("Source: %s" % source_version())
-    out.append("korvix-asm: full job (listing and HEX file); gpasm %s; awk is %s" % (
-        gpasm_version(),
-        os.path.realpath(shutil.which("awk"))))
+    out.append("korvix-asm: full job (listing and HEX file); floor: bench/listing_floor (the source read twice,"
+               " a fresh file of the listing's size written and renamed over the earlier one); gpasm %s;"
+               " awk is %s" % (gpasm_version(), os.path.realpath(shutil.which("awk"))))
     out.append("Median wall time of the timed runs after one warm-up run each (CPU: median user + system time,"
                " 10 ms steps); peak = largest maximum RSS; MB = 10^6 bytes.")
+    out.append("Page cache written out (sync, untimed) before each group of runs%s." % (
+        " only (--no-settle-runs)" if args.no_settle_runs else
+        " and, in the workload groups and side by side, before every timed run"))
     out.append("")
     out.append("## Times")
     out.append("")
     out.append("| workload | lines | MB | tool | runs | median | CPU | lines/s | MB/s | peak MB |")
     out.append("|---|---:|---:|---|---:|---:|---:|---:|---:|---:|")
-    for workload, results in table:
+    for workload, results, _ in table:
         for tool, m in results.items():
             t = m.median()
             out.append("| %s | %d | %.1f | %s | %d | %s | %.2f s | %s | %.1f | %.1f |" % (
@@ -470,20 +522,23 @@ def report(table, skipped, startup, side_by_side, args, elapsed):
     out.append("")
     out.append("## Ratios")
     out.append("")
-    out.append("Ratios of median wall times, measured in this run (below 1: korvix-asm is faster):")
+    out.append("Ratios of median wall times, measured in this run (below 1: korvix-asm is faster). The floor"
+               " reads the source (MB) twice and writes a fresh file of the listing's size (listing MB);"
+               " awk and wc -l read it once and are shown for information:")
     out.append("")
-    out.append("| workload | korvix/gpasm NOLIST | gpasm NOLIST throughput ×| korvix/gpasm listing | korvix/awk |"
-               " korvix/wc -l |")
-    out.append("|---|---:|---:|---:|---:|---:|")
-    for workload, results in table:
+    out.append("| workload | MB | listing MB | korvix/floor | korvix/gpasm NOLIST | gpasm NOLIST throughput × |"
+               " korvix/gpasm listing | korvix/awk | korvix/wc -l |")
+    out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for workload, results, listing_bytes in table:
         k = results["korvix-asm"].median()
 
         def ratio(tool):
             return "%.3f" % (k / results[tool].median()) if tool in results else "–"
 
         multiple = "%.1f" % (results["gpasm NOLIST"].median() / k) if "gpasm NOLIST" in results else "–"
-        out.append("| %s | %s | %s | %s | %s | %s |" % (
-            workload.name, ratio("gpasm NOLIST"), multiple, ratio("gpasm listing"), ratio("awk"), ratio("wc -l")))
+        out.append("| %s | %.1f | %.1f | %s | %s | %s | %s | %s | %s |" % (
+            workload.name, workload.size / MB, listing_bytes / MB, ratio("floor"), ratio("gpasm NOLIST"), multiple,
+            ratio("gpasm listing"), ratio("awk"), ratio("wc -l")))
     out.append("")
     out.append("## Process start")
     out.append("")
@@ -506,7 +561,7 @@ def report(table, skipped, startup, side_by_side, args, elapsed):
         out.append("| workload | runs | median | MB |")
         out.append("|---|---:|---:|---:|")
         for names, pair in side_by_side.items():
-            for workload, results in table:
+            for workload, _, _ in table:
                 if workload.name in names:
                     m = pair[workload.name]
                     out.append("| %s | %d | %s | %.1f |" % (workload.name, len(m.wall), seconds(m.median()),
@@ -530,15 +585,17 @@ def targets(table, startup, side_by_side, args):
         else:
             lines.append("- %s %s: %s" % ("PASS" if met else "MISS", name, detail))
 
-    w1, r1 = find(table, "lines1000000_sym20")
+    w1, r1, listing1 = find(table, "lines1000000_sym20")
     if r1:
         k = r1["korvix-asm"].median()
+        f = r1["floor"].median()
         g = r1["gpasm NOLIST"].median()
-        a = r1["awk"].median()
-        verdict("1 M lines at least 20 × gpasm's throughput (NOLIST)", g / k >= 20,
+        verdict("1 M lines within %g × the floor (source read twice, a fresh file of the listing's size)"
+                % FLOOR_TARGET, k <= FLOOR_TARGET * f,
+                "%.2f × (korvix %s, floor %s: %.1f MB read twice, %.1f MB written)" % (
+                    k / f, seconds(k), seconds(f), w1.size / MB, listing1 / MB))
+        verdict("1 M lines at least %d × gpasm's throughput (NOLIST)" % GPASM_TARGET, g / k >= GPASM_TARGET,
                 "%.1f × (korvix %s, gpasm %s)" % (g / k, seconds(k), seconds(g)))
-        verdict("1 M lines within 3 × the awk line count", k <= 3 * a,
-                "%.1f × (korvix %s, awk %s)" % (k / a, seconds(k), seconds(a)))
     else:
         verdict("1 M-line targets", None, "lines1000000_sym20 was not timed")
 
@@ -560,7 +617,7 @@ def targets(table, startup, side_by_side, args):
         verdict("1,900 symbols at most 1.2 × 0 symbols", None, "the 1 M-line pair was not timed")
 
     worst = None
-    for workload, results in table:
+    for workload, results, _ in table:
         margin = results["korvix-asm"].peak_bytes() - workload.size
         if worst is None or margin > worst[0]:
             worst = (margin, workload)
