@@ -68,6 +68,19 @@ struct DiagnosticCase {
   int ExpectedStatus;
 };
 
+// Runs "korvix-asm -q prog.asm" over each case's files in a folder of its own.
+void ExpectDiagnostics(const std::vector<DiagnosticCase>& cases) {
+  for (const DiagnosticCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TemporaryFolder folder;
+    WriteFiles(folder, c.Files);
+    ProcessResult result = RunIn(folder, {"-q", "prog.asm"});
+    EXPECT_EQ(result.StandardError, c.ExpectedError);
+    EXPECT_EQ(result.Status, c.ExpectedStatus);
+    EXPECT_EQ(result.StandardOutput, "");
+  }
+}
+
 TEST_F(CommandLine, PrintsEachDiagnosticInTheGnuFormat) {
   const std::vector<DiagnosticCase> cases = {
       {"errors in the main file, in pass 2",
@@ -146,15 +159,7 @@ TEST_F(CommandLine, PrintsEachDiagnosticInTheGnuFormat) {
        "prog.asm:2: warning: Bank value not on proper boundary [-Wbank]\n",
        0},
   };
-  for (const DiagnosticCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TemporaryFolder folder;
-    WriteFiles(folder, c.Files);
-    ProcessResult result = RunIn(folder, {"-q", "prog.asm"});
-    EXPECT_EQ(result.StandardError, c.ExpectedError);
-    EXPECT_EQ(result.Status, c.ExpectedStatus);
-    EXPECT_EQ(result.StandardOutput, "");
-  }
+  ExpectDiagnostics(cases);
 }
 
 TEST_F(CommandLine, NamesTheSourceAsGivenWithItsFolder) {
@@ -298,14 +303,7 @@ TEST_F(CommandLine, NotesNameTheCulprit) {
        "prog.asm:2: note: 301 is above 255, the largest literal\n",
        1},
   };
-  for (const DiagnosticCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TemporaryFolder folder;
-    WriteFiles(folder, c.Files);
-    ProcessResult result = RunIn(folder, {"-q", "prog.asm"});
-    EXPECT_EQ(result.StandardError, c.ExpectedError);
-    EXPECT_EQ(result.Status, c.ExpectedStatus);
-  }
+  ExpectDiagnostics(cases);
 }
 
 // ---------------------------------------------------------------------------
