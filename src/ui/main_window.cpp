@@ -67,7 +67,7 @@ TForm1::TForm1(QWidget* parent)
   PlaceLabel(Label6, "Label6", {11, 104, 82, 13}, "Number of Errors:", Qt::AlignRight);
   PlaceLabel(LabelErrorCount, "LabelErrorCount", {100, 104, 69, 13}, "0", Qt::AlignLeft);
   PlaceLabel(Label1, "Label1", {60, 128, 33, 13}, "Status:", Qt::AlignRight);
-  PlaceLabel(LabelStatus, "LabelStatus", {100, 128, 197, 13}, "...no file", Qt::AlignLeft);
+  PlaceLabel(LabelStatus, "LabelStatus", {100, 128, 197, 13}, "no file yet", Qt::AlignLeft);
   PlaceLabel(Label2, "Label2", {324, 128, 52, 13}, "version 1.0", Qt::AlignLeft);
   QPalette versionPalette = Label2.palette();
   versionPalette.setColor(QPalette::WindowText, VersionColour);

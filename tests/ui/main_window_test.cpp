@@ -184,7 +184,7 @@ class MainWindowTest : public QObject {
         {"Label6", Label, {11, 104, 82, 13}, "Number of Errors:", true, true},
         {"LabelErrorCount", Label, {100, 104, 69, 13}, "0", false, true},
         {"Label1", Label, {60, 128, 33, 13}, "Status:", true, true},
-        {"LabelStatus", Label, {100, 128, 197, 13}, "...no file", false, true},
+        {"LabelStatus", Label, {100, 128, 197, 13}, "no file yet", false, true},
         {"Label2", Label, {324, 128, 52, 13}, "version 1.0", false, true},
         {"Button1", Button, {184, 80, 75, 25}, "Open", false, true},
         {"Button2", Button, {268, 80, 75, 25}, "Retry", false, false},
