@@ -18,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include "core/io_failure.h"
 #include "driver/assembler_driver.h"
 #include "ui/window_font.h"
 
@@ -233,7 +234,11 @@ void TForm1::ChooseFont() {
   setFont(ChooseWindowFont(boxes));
 }
 
-void TForm1::FormCreate() { PrepareAssembler(*state_, *this, files_); }
+void TForm1::FormCreate() {
+  // Until the first run there is no source to search beside.
+  includeSearch_ = std::make_unique<IncludeSearchFileAccess>(files_, std::string(), std::vector<std::string>{});
+  PrepareAssembler(*state_, *this, *includeSearch_);
+}
 
 std::string TForm1::DialogFileName() { return QFile::encodeName(fileName_).toStdString(); }
 
@@ -339,6 +344,18 @@ QString TForm1::ShownSourcePath(const std::string& file) const {
   return relative;
 }
 
+QString TForm1::IncludeLineText(const std::vector<SourcePosition>& includeLine) const {
+  if (includeLine.empty()) return {};
+  const auto place = [this](const SourcePosition& at) {
+    return QStringLiteral("%1:%2").arg(ShownSourcePath(at.File)).arg(at.Line);
+  };
+  QString text = QStringLiteral("asked for by the INCLUDE line ") + place(includeLine.back());
+  for (size_t level = includeLine.size() - 1; level-- > 0;) {
+    text += QStringLiteral("\nincluded from ") + place(includeLine[level]);
+  }
+  return text;
+}
+
 void TForm1::Button1Click() {
   if (running_) return;
   const std::optional<QString> chosen = RunOpenDialog(fileName_);
@@ -406,9 +423,15 @@ bool TForm1::RunAssembler() {
   running_ = true;
   sinceRepaint_.start();
   try {
+    // INCLUDE files are found as the command line finds them: in the current
+    // folder (the source's), beside the including file, beside the source.
+    includeSearch_ = std::make_unique<IncludeSearchFileAccess>(files_, DialogFileName(), std::vector<std::string>{});
+    PrepareAssembler(*state_, *this, *includeSearch_);
     AssembleFile(*state_);
   } catch (const std::bad_alloc&) {
     failure = QStringLiteral("out of memory");
+  } catch (const IncludeReadFailure& error) {
+    failure = QString::fromLocal8Bit(error.what()) + QStringLiteral("\n\n") + IncludeLineText(error.IncludeLine);
   } catch (const std::exception& error) {
     // An IoFailure names the file and the reason; anything else that ends a
     // run is shown the same way rather than taking the window down.

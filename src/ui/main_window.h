@@ -20,6 +20,7 @@
 #include "core/assembler_state.h"
 #include "core/file_access.h"
 #include "core/window_operations.h"
+#include "driver/include_search_file_access.h"
 
 namespace korvix {
 
@@ -93,9 +94,13 @@ class TForm1 : public QWidget, public WindowOperations {
   // A file name of a diagnostic or of the INCLUDE chain as the user knows
   // it: relative to the source's folder when it lies inside it.
   QString ShownSourcePath(const std::string& file) const;
+  QString IncludeLineText(const std::vector<SourcePosition>& includeLine) const;
 
   std::unique_ptr<AssemblerState> state_;
   DiskFileAccess files_;
+  // INCLUDE names are searched for as the command line does (without -I
+  // folders); made anew for each run, for its source.
+  std::unique_ptr<IncludeSearchFileAccess> includeSearch_;
   QString fileName_;  // the open-file dialog's file name: the path last confirmed
   bool running_ = false;
   QElapsedTimer sinceRepaint_;

@@ -497,7 +497,11 @@ class MainWindowTest : public QObject {
     ClickOpen(InFolder("prog.asm"));
 
     QCOMPARE(form_->ErrorBoxes.size(), size_t{1});
-    QCOMPARE(form_->ErrorBoxes[0].Text, QString("cannot open \"defs.inc\": No such file or directory"));
+    // The name is searched for in the current folder and in the source's,
+    // which are one folder here, and the box names the line that asked for it.
+    QCOMPARE(form_->ErrorBoxes[0].Text, QString("cannot open \"defs.inc\": No such file or directory (searched ., %1)"
+                                                "\n\nasked for by the INCLUDE line prog.asm:2")
+                                            .arg(folder_->path()));
     QCOMPARE(ValueLabels(), (QStringList{InFolder("prog.asm"), InFolder("prog.lst"), "not written", "2", "0", "pass 2"}));
     QVERIFY(!RetryEnabled());
   }
@@ -874,6 +878,41 @@ class MainWindowTest : public QObject {
     WriteFile(source, "        NOP\r\n");
     ClickRetry();
     QCOMPARE(Text("LabelHexFile"), shortFolder.filePath("p.hex"));
+  }
+
+  // INCLUDE names are searched for as the command line does: a file beside
+  // the INCLUDE file that names it is found, and a failure names the folders
+  // searched and the INCLUDE lines that led to it.
+  void includeFilesAreSearchedForAsOnTheCommandLine() {
+    QVERIFY(QDir(folder_->path()).mkdir("sub"));
+    WriteFile(InFolder("sub/outer.inc"), "; outer\r\n        INCLUDE \"inner.inc\"\r\n");
+    WriteFile(InFolder("sub/inner.inc"), "VALUE   EQU 3\r\n");
+    WriteFile(InFolder("prog.asm"), "        INCLUDE \"sub/outer.inc\"\r\n        MOVLW VALUE\r\n");
+    ClickOpen(InFolder("prog.asm"));
+    QVERIFY(form_->ErrorBoxes.empty());
+    // 0C03 at 0: 02 + 03 + 0C = 11, 100 - 11 = EF.
+    QCOMPARE(ReadFile(InFolder("prog.hex")), QByteArray(":02000000030CEF\r\n:00000001FF\r\n"));
+
+    // Not found from the source: the current folder and the source's folder.
+    WriteFile(InFolder("prog.asm"), "; one\r\n; two\r\n        INCLUDE \"missing.inc\"\r\n");
+    ClickRetry();
+    QCOMPARE(form_->ErrorBoxes.size(), size_t{1});
+    QCOMPARE(form_->ErrorBoxes[0].Text, QString("cannot open \"missing.inc\": No such file or directory (searched ., %1)"
+                                                "\n\nasked for by the INCLUDE line prog.asm:3")
+                                            .arg(folder_->path()));
+    QCOMPARE(Text("LabelHexFile"), QString("not written"));
+
+    // Not found from an INCLUDE file: also its folder, and the chain.
+    QFile::remove(InFolder("sub/inner.inc"));
+    WriteFile(InFolder("prog.asm"), "        INCLUDE \"sub/outer.inc\"\r\n");
+    ClickRetry();
+    QCOMPARE(form_->ErrorBoxes.size(), size_t{2});
+    QCOMPARE(form_->ErrorBoxes[1].Text,
+             QString("cannot open \"inner.inc\": No such file or directory (searched ., sub, %1)"
+                     "\n\nasked for by the INCLUDE line sub/outer.inc:2\nincluded from prog.asm:1")
+                 .arg(folder_->path()));
+    // The listing so far is kept, to show where the run stopped.
+    QVERIFY(ButtonNamed("Button3")->isEnabled());
   }
 };
 
