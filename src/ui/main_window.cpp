@@ -2,16 +2,23 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <new>
 #include <vector>
 
+#include "core/io_failure.h"
 #include "driver/assembler_driver.h"
 #include "ui/window_font.h"
 
@@ -19,12 +26,25 @@ namespace korvix {
 namespace {
 
 constexpr QPoint WindowPosition(200, 112);
-// The dialog's fixed layout, 386 x 153, and one more row of 24 pixels at the
-// bottom for the check box.
-constexpr QSize ClientSize(386, 177);
+// The dialog's fixed layout, 386 x 153, one more row of 24 pixels at the
+// bottom for the check box and one for the count of warnings: the fixed part.
+constexpr int FixedPartHeight = 201;
+// The list below it keeps the labels' left margin from the edges and has
+// room for its header and seven rows in the window's font. The window opens
+// at this size; the user may make it larger but not smaller.
+constexpr int ListMargin = 11;
+constexpr QSize StartSize(386, 320);
+// The path labels reach as far right as the window, 13 pixels from its edge.
+constexpr int PathLabelLeft = 100;
+constexpr int PathLabelRightMargin = 13;
+constexpr int PathLabelWidth = 273;
+constexpr int MessageRowLimit = 10000;
 const QColor VersionColour(0, 128, 255);
 // A push button's bevel and focus frame take about four pixels on each side.
 constexpr int ButtonTextMargin = 4;
+
+const char* const NoFileYet = "no file yet";
+const char* const NotWritten = "not written";
 
 const char* const AssemblerFilesFilter = "Korvix Assembler Files (*.asm)";
 const char* const AllFilesFilter = "All Files (*)";
@@ -45,16 +65,50 @@ int CheckBoxTextRoom(const QCheckBox& box) {
          style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &box);
 }
 
+bool IsPathLabel(Label label) { return label == Label::FileName || label == Label::ListFile || label == Label::HexFile; }
+
+QString FromBytes(std::string_view text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A tab or another control byte of a source line, made visible in a message:
+// "<TAB>", or "\x1A" and the like.
+QString Visible(std::string_view text) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      shown += "<TAB>";
+    } else if (byte < 32 || byte == 127) {
+      shown += "\\x";
+      shown += Digits[byte >> 4];
+      shown += Digits[byte & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return FromBytes(shown);
+}
+
+// The columns of the message list.
+enum MessageColumn { WhereColumn, KindColumn, TextColumn, MessageColumnCount };
+// The widths of the place and the kind before a run, and at least after it.
+constexpr std::array<int, 2> StartColumnWidths{100, 55};
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      state_(std::make_unique<AssemblerState>()) {
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      state_(std::make_unique<AssemblerState>()),
+      messageLimit_(MessageRowLimit) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(ApplicationTitle));
   move(WindowPosition);
-  setFixedSize(ClientSize);
+  setMinimumSize(StartSize);
+  resize(StartSize);
 
   PlaceLabel(Label7, "Label7", {43, 8, 50, 13}, "File Name:", Qt::AlignRight);
   PlaceLabel(LabelFileName, "LabelFileName", {100, 8, 273, 13}, "none", Qt::AlignLeft);
@@ -67,8 +121,9 @@ TForm1::TForm1(QWidget* parent)
   PlaceLabel(Label6, "Label6", {11, 104, 82, 13}, "Number of Errors:", Qt::AlignRight);
   PlaceLabel(LabelErrorCount, "LabelErrorCount", {100, 104, 69, 13}, "0", Qt::AlignLeft);
   PlaceLabel(Label1, "Label1", {60, 128, 33, 13}, "Status:", Qt::AlignRight);
-  PlaceLabel(LabelStatus, "LabelStatus", {100, 128, 197, 13}, "...no file", Qt::AlignLeft);
+  PlaceLabel(LabelStatus, "LabelStatus", {100, 128, 197, 13}, NoFileYet, Qt::AlignLeft);
   PlaceLabel(Label2, "Label2", {324, 128, 52, 13}, "version 1.0", Qt::AlignLeft);
+  for (size_t index = 0; index < LabelCount; ++index) labelTexts_[index] = valueLabels_[index]->text();
   QPalette versionPalette = Label2.palette();
   versionPalette.setColor(QPalette::WindowText, VersionColour);
   Label2.setPalette(versionPalette);
@@ -80,10 +135,23 @@ TForm1::TForm1(QWidget* parent)
   // lies on the rows' 24-pixel grid, as theirs do.
   PlaceCheckBox(CheckBoxPageJumps, "CheckBoxPageJumps", {11, 150, 170, 17}, "Jumps take any address");
   CheckBoxPageJumps.setChecked(StoredSettings().value(QString::fromLatin1(PageJumpsKey), false).toBool());
+  // A row below the check box: its caption is wider than the column of
+  // captions above, so it starts at their left margin and its count follows
+  // it at their distance of seven pixels.
+  PlaceLabel(Label3, "Label3", {11, 176, 97, 13}, "Number of Warnings:", Qt::AlignRight);
+  PlaceLabel(LabelWarningCount, "LabelWarningCount", {115, 176, 69, 13}, "0", Qt::AlignLeft);
+  // Below "Retry", its middle on that row.
+  PlaceButton(Button3, "Button3", {268, 170, 75, 25}, "Open Listing");
+  Button3.setEnabled(false);
+  PlaceMessageList();
   setTabOrder(&Button1, &Button2);
   setTabOrder(&Button2, &CheckBoxPageJumps);
+  setTabOrder(&CheckBoxPageJumps, &Button3);
+  setTabOrder(&Button3, &MessageList);
   connect(&Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(&Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(&Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(&MessageList, &QTreeWidget::itemDoubleClicked, this, &TForm1::Button3Click);
   connect(&CheckBoxPageJumps, &QCheckBox::toggled, this, [](bool checked) {
     StoredSettings().setValue(QString::fromLatin1(PageJumpsKey), checked);
   });
@@ -128,32 +196,108 @@ void TForm1::PlaceCheckBox(QCheckBox& box, const char* name, QRect geometry, con
   box.setText(QString::fromLatin1(text));
 }
 
+void TForm1::PlaceMessageList() {
+  MessageList.setObjectName(QStringLiteral("MessageList"));
+  MessageList.setColumnCount(MessageColumnCount);
+  MessageList.setHeaderLabels({QStringLiteral("Where"), QStringLiteral("Kind"), QStringLiteral("Message")});
+  MessageList.setUniformRowHeights(true);
+  // The notes stand under their message, always shown: no branches to open,
+  // and a double-click opens the listing rather than folding a message.
+  MessageList.setRootIsDecorated(false);
+  MessageList.setItemsExpandable(false);
+  MessageList.setExpandsOnDoubleClick(false);
+  MessageList.setAllColumnsShowFocus(true);
+  MessageList.setSelectionMode(QAbstractItemView::SingleSelection);
+  MessageList.header()->setStretchLastSection(true);
+  MessageList.header()->setSectionsMovable(false);
+  for (const int column : {WhereColumn, KindColumn}) {
+    MessageList.setColumnWidth(column, StartColumnWidths.at(static_cast<size_t>(column)));
+  }
+  // Every pixel the window grows by goes to the list; the controls above
+  // keep their places.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(ListMargin, FixedPartHeight, ListMargin, ListMargin);
+  layout->addWidget(&MessageList);
+}
+
 void TForm1::ChooseFont() {
   std::vector<TextBox> boxes;
   for (const QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
     boxes.push_back({label->text(), label->width(), label->height()});
   }
-  for (const QPushButton* button : {&Button1, &Button2}) {
+  // What the HEX label says after a run that wrote none.
+  boxes.push_back({QString::fromLatin1(NotWritten), LabelHexFile.width(), LabelHexFile.height()});
+  for (const QPushButton* button : {&Button1, &Button2, &Button3}) {
     boxes.push_back({button->text(), button->width() - 2 * ButtonTextMargin, button->height()});
   }
   boxes.push_back({CheckBoxPageJumps.text(), CheckBoxTextRoom(CheckBoxPageJumps), CheckBoxPageJumps.height()});
   setFont(ChooseWindowFont(boxes));
 }
 
-void TForm1::FormCreate() { PrepareAssembler(*state_, *this, files_); }
+void TForm1::FormCreate() {
+  // Until the first run there is no source to search beside.
+  includeSearch_ = std::make_unique<IncludeSearchFileAccess>(files_, std::string(), std::vector<std::string>{});
+  PrepareAssembler(*state_, *this, *includeSearch_);
+}
 
 std::string TForm1::DialogFileName() { return QFile::encodeName(fileName_).toStdString(); }
 
 void TForm1::SetLabelText(Label label, std::string_view text) {
   const size_t index = static_cast<size_t>(label);
   if (!running_) {
-    valueLabels_.at(index)->setText(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())));
+    labelTexts_.at(index) = FromBytes(text);
+    ShowLabelText(label);
     return;
   }
   pendingTexts_.at(index) = text;
-  // The run holds the event loop; let the labels show its progress now and
-  // then, and each new status at once, while clicks and keys wait until it is over.
-  if (label == Label::Status || sinceRepaint_.elapsed() >= repaintInterval_.count()) {
+  // Let the labels show the run's progress now and then, and each new
+  // status at once.
+  RepaintDuringRun(label == Label::Status);
+}
+
+void TForm1::ReportDiagnostic(const Diagnostic& diagnostic) {
+  if (diagnostic.Kind == Severity::Warning) {
+    ++warningCount_;
+    warningCountPending_ = true;
+  }
+  if (messagesShown_ >= messageLimit_) {
+    ++messagesLeftOut_;
+  } else {
+    ++messagesShown_;
+    auto* item = new QTreeWidgetItem(&MessageList);
+    QString where = ShownSourcePath(diagnostic.File);
+    if (diagnostic.Line > 0) where += QStringLiteral(":%1").arg(diagnostic.Line);
+    item->setText(WhereColumn, where);
+    item->setText(KindColumn, diagnostic.Kind == Severity::Warning ? QStringLiteral("warning") : QStringLiteral("error"));
+    item->setText(TextColumn, Visible(diagnostic.Message));
+    std::vector<QString> notes;
+    if (!diagnostic.Translation.empty()) {
+      std::string_view native = diagnostic.Translation;
+      while (!native.empty() && native.back() == ' ') native.remove_suffix(1);
+      notes.push_back(QStringLiteral("translated to ") + Visible(native));
+    }
+    for (const std::string& note : diagnostic.Notes) notes.push_back(Visible(note));
+    for (const QString& note : notes) {
+      auto* child = new QTreeWidgetItem(item);
+      child->setText(KindColumn, QStringLiteral("note"));
+      child->setText(TextColumn, note);
+    }
+    // The listing opens at its start: the tooltip tells where to look.
+    if (diagnostic.ListingLine > 0) {
+      const QString line = QStringLiteral("listing line %1").arg(diagnostic.ListingLine);
+      for (int column = 0; column < MessageColumnCount; ++column) item->setToolTip(column, line);
+    }
+    item->setExpanded(true);
+  }
+  if (running_) {
+    RepaintDuringRun(false);
+  } else {
+    ShowPendingTexts();
+  }
+}
+
+void TForm1::RepaintDuringRun(bool now) {
+  if (now || sinceRepaint_.elapsed() >= repaintInterval_.count()) {
     ShowPendingTexts();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     sinceRepaint_.restart();
@@ -163,10 +307,53 @@ void TForm1::SetLabelText(Label label, std::string_view text) {
 void TForm1::ShowPendingTexts() {
   for (size_t index = 0; index < pendingTexts_.size(); ++index) {
     if (std::optional<std::string>& text = pendingTexts_[index]) {
-      valueLabels_[index]->setText(QString::fromLocal8Bit(text->data(), static_cast<qsizetype>(text->size())));
+      labelTexts_[index] = FromBytes(*text);
+      ShowLabelText(static_cast<Label>(index));
       text.reset();
     }
   }
+  if (warningCountPending_) {
+    LabelWarningCount.setText(QString::number(warningCount_));
+    warningCountPending_ = false;
+  }
+}
+
+void TForm1::ShowLabelText(Label label) {
+  const size_t index = static_cast<size_t>(label);
+  QLabel& shown = *valueLabels_.at(index);
+  const QString& text = labelTexts_.at(index);
+  if (!IsPathLabel(label)) {
+    shown.setText(text);
+    return;
+  }
+  if (label == Label::HexFile && text.isEmpty() && hexNotWritten_) {
+    shown.setText(QString::fromLatin1(NotWritten));
+    shown.setToolTip(QString());
+    return;
+  }
+  const QString elided = shown.fontMetrics().elidedText(text, Qt::ElideMiddle, shown.width());
+  shown.setText(elided);
+  shown.setToolTip(elided == text ? QString() : text);
+}
+
+QString TForm1::ShownSourcePath(const std::string& file) const {
+  const QString path = QFile::decodeName(QByteArray::fromStdString(file));
+  if (!QDir::isAbsolutePath(path) || fileName_.isEmpty()) return path;
+  const QString relative = QDir(QFileInfo(fileName_).absolutePath()).relativeFilePath(path);
+  if (relative == QStringLiteral("..") || relative.startsWith(QStringLiteral("../"))) return path;
+  return relative;
+}
+
+QString TForm1::IncludeLineText(const std::vector<SourcePosition>& includeLine) const {
+  if (includeLine.empty()) return {};
+  const auto place = [this](const SourcePosition& at) {
+    return QStringLiteral("%1:%2").arg(ShownSourcePath(at.File)).arg(at.Line);
+  };
+  QString text = QStringLiteral("asked for by the INCLUDE line ") + place(includeLine.back());
+  for (size_t level = includeLine.size() - 1; level-- > 0;) {
+    text += QStringLiteral("\nincluded from ") + place(includeLine[level]);
+  }
+  return text;
 }
 
 void TForm1::Button1Click() {
@@ -180,6 +367,15 @@ void TForm1::Button2Click() {
   RunAssembler();
 }
 
+void TForm1::Button3Click() {
+  if (running_ || listingPath_.isEmpty()) return;
+  const QUrl url = QUrl::fromLocalFile(listingPath_);
+  if (!OpenUrl(url)) {
+    ShowErrorBox(QString::fromLatin1(ApplicationTitle),
+                 QStringLiteral("cannot show \"%1\": the desktop has no program to open it").arg(listingPath_));
+  }
+}
+
 void TForm1::AssembleChosenFile(const QString& path) {
   if (running_) return;
   fileName_ = QDir::isRelativePath(path) ? QDir::current().absoluteFilePath(path) : path;
@@ -187,6 +383,29 @@ void TForm1::AssembleChosenFile(const QString& path) {
   // which the platform's open dialog moved to the chosen file's folder.
   QDir::setCurrent(QFileInfo(fileName_).absolutePath());
   if (RunAssembler()) Button2.setEnabled(true);
+}
+
+void TForm1::StartMessages() {
+  MessageList.clear();
+  messagesShown_ = 0;
+  messagesLeftOut_ = 0;
+  warningCount_ = 0;
+  LabelWarningCount.setText(QStringLiteral("0"));
+  warningCountPending_ = false;
+}
+
+void TForm1::FinishMessages() {
+  if (messagesLeftOut_ > 0) {
+    auto* rest = new QTreeWidgetItem(&MessageList);
+    rest->setText(TextColumn, QStringLiteral("%1 more in the listing").arg(messagesLeftOut_));
+  }
+  // The places and kinds are short: they are shown whole, the text takes
+  // the rest. An empty list keeps the columns it started with.
+  for (const int column : {WhereColumn, KindColumn}) {
+    MessageList.resizeColumnToContents(column);
+    const int startWidth = StartColumnWidths.at(static_cast<size_t>(column));
+    if (MessageList.columnWidth(column) < startWidth) MessageList.setColumnWidth(column, startWidth);
+  }
 }
 
 bool TForm1::RunAssembler() {
@@ -199,12 +418,20 @@ bool TForm1::RunAssembler() {
     return false;
   }
   state_->Settings.PageJumps = CheckBoxPageJumps.isChecked();
+  StartMessages();
+  hexNotWritten_ = false;
   running_ = true;
   sinceRepaint_.start();
   try {
+    // INCLUDE files are found as the command line finds them: in the current
+    // folder (the source's), beside the including file, beside the source.
+    includeSearch_ = std::make_unique<IncludeSearchFileAccess>(files_, DialogFileName(), std::vector<std::string>{});
+    PrepareAssembler(*state_, *this, *includeSearch_);
     AssembleFile(*state_);
   } catch (const std::bad_alloc&) {
     failure = QStringLiteral("out of memory");
+  } catch (const IncludeReadFailure& error) {
+    failure = QString::fromLocal8Bit(error.what()) + QStringLiteral("\n\n") + IncludeLineText(error.IncludeLine);
   } catch (const std::exception& error) {
     // An IoFailure names the file and the reason; anything else that ends a
     // run is shown the same way rather than taking the window down.
@@ -212,6 +439,14 @@ bool TForm1::RunAssembler() {
   }
   ShowPendingTexts();
   running_ = false;
+  hexNotWritten_ = true;
+  ShowLabelText(Label::HexFile);
+  FinishMessages();
+  // The listing a run wrote, or the one an earlier run left at its name; a
+  // run refused because the source has the listing's name has none.
+  listingPath_ = QFile::decodeName(QByteArray::fromStdString(state_->ListFileName));
+  if (!QFileInfo::exists(listingPath_) || QFileInfo(listingPath_) == QFileInfo(fileName_)) listingPath_.clear();
+  Button3.setEnabled(!listingPath_.isEmpty());
   if (!failure) return true;
   ShowErrorBox(QString::fromLatin1(ApplicationTitle), *failure);
   return false;
@@ -228,6 +463,19 @@ std::optional<QString> TForm1::RunOpenDialog(const QString& startName) {
 
 void TForm1::ShowErrorBox(const QString& title, const QString& text) {
   QMessageBox::critical(this, title, text);
+}
+
+bool TForm1::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  // A wider window gives the paths more room before they are elided.
+  const int pathWidth = std::max(PathLabelWidth, event->size().width() - PathLabelLeft - PathLabelRightMargin);
+  for (const Label label : {Label::FileName, Label::ListFile, Label::HexFile}) {
+    QLabel& shown = *valueLabels_.at(static_cast<size_t>(label));
+    shown.resize(pathWidth, shown.height());
+    ShowLabelText(label);
+  }
+  QWidget::resizeEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QTreeWidget>
+#include <QUrl>
 #include <QWidget>
 #include <array>
 #include <chrono>
@@ -13,10 +15,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/assembler_state.h"
 #include "core/file_access.h"
 #include "core/window_operations.h"
+#include "driver/include_search_file_access.h"
 
 namespace korvix {
 
@@ -27,7 +31,9 @@ inline constexpr const char* ApplicationTitle = "Korvix Assembler";
 // assemble it again with "Retry". A run executes inside the click handler; the
 // labels it writes to are the window's side of the window operations. The
 // check box below the labels sets --page-jumps for every run; its state is
-// the one setting the program keeps between sessions.
+// the one setting the program keeps between sessions. Below the fixed part,
+// the count of warnings, "Open Listing" and the list of the run's messages,
+// which takes whatever height the window is given beyond its start size.
 class TForm1 : public QWidget, public WindowOperations {
   Q_OBJECT
 
@@ -37,6 +43,7 @@ class TForm1 : public QWidget, public WindowOperations {
 
   std::string DialogFileName() override;
   void SetLabelText(Label label, std::string_view text) override;
+  void ReportDiagnostic(const Diagnostic& diagnostic) override;
 
   // Assembles the file as if it had just been confirmed in the open-file dialog.
   void AssembleChosenFile(const QString& path);
@@ -44,6 +51,9 @@ class TForm1 : public QWidget, public WindowOperations {
  public slots:
   void Button1Click();
   void Button2Click();
+  // "Open Listing", and a double-click on a message: the last run's listing
+  // in the desktop's viewer.
+  void Button3Click();
 
  protected:
   // Runs the open-file dialog modally, starting at the file last confirmed;
@@ -51,24 +61,46 @@ class TForm1 : public QWidget, public WindowOperations {
   virtual std::optional<QString> RunOpenDialog(const QString& startName);
   // Shows the modal box for a failure that ended a run.
   virtual void ShowErrorBox(const QString& title, const QString& text);
+  // Hands a file's URL to the desktop, which opens it with the program the
+  // user chose for its type; false when nothing took it.
+  virtual bool OpenUrl(const QUrl& url);
 
   // How long a run may go without the labels being repainted.
   void SetRepaintInterval(std::chrono::milliseconds interval) { repaintInterval_ = interval; }
+  // How many messages the list shows at most; a further row counts the rest.
+  void SetMessageLimit(int limit) { messageLimit_ = limit; }
 
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void PlaceLabel(QLabel& label, const char* name, QRect geometry, const char* text, Qt::Alignment alignment);
   void PlaceButton(QPushButton& button, const char* name, QRect geometry, const char* text);
   void PlaceCheckBox(QCheckBox& box, const char* name, QRect geometry, const char* text);
+  void PlaceMessageList();
   void ChooseFont();
   void FormCreate();
   // One run of AssembleFile; false when an input or output failure ended it.
   bool RunAssembler();
+  void StartMessages();
+  void FinishMessages();
+  // The run holds the event loop; the window is repainted now and then (at
+  // once when asked), while clicks and keys wait until the run is over.
+  void RepaintDuringRun(bool now);
   void ShowPendingTexts();
+  // Shows a label's text; a path is elided in the middle to the label's
+  // width, with the whole path as its tooltip.
+  void ShowLabelText(Label label);
+  // A file name of a diagnostic or of the INCLUDE chain as the user knows
+  // it: relative to the source's folder when it lies inside it.
+  QString ShownSourcePath(const std::string& file) const;
+  QString IncludeLineText(const std::vector<SourcePosition>& includeLine) const;
 
   std::unique_ptr<AssemblerState> state_;
   DiskFileAccess files_;
+  // INCLUDE names are searched for as the command line does (without -I
+  // folders); made anew for each run, for its source.
+  std::unique_ptr<IncludeSearchFileAccess> includeSearch_;
   QString fileName_;  // the open-file dialog's file name: the path last confirmed
   bool running_ = false;
   QElapsedTimer sinceRepaint_;
@@ -76,6 +108,15 @@ class TForm1 : public QWidget, public WindowOperations {
   // a label costs more than assembling a line.
   std::array<std::optional<std::string>, LabelCount> pendingTexts_{};
   std::chrono::milliseconds repaintInterval_{50};
+  // What the run wrote to each label; path labels show it elided.
+  std::array<QString, LabelCount> labelTexts_{};
+  bool hexNotWritten_ = false;  // a run ended without writing a HEX file
+  int warningCount_ = 0;
+  bool warningCountPending_ = false;
+  int messageLimit_;
+  int messagesShown_ = 0;
+  int messagesLeftOut_ = 0;
+  QString listingPath_;  // of the last run; empty before the first, and when it has none
 
   // The controls are created in tab order.
   QLabel Label7{this};
@@ -91,9 +132,13 @@ class TForm1 : public QWidget, public WindowOperations {
   QLabel Label1{this};
   QLabel LabelStatus{this};
   QLabel Label2{this};
+  QLabel Label3{this};
+  QLabel LabelWarningCount{this};
   QPushButton Button1{this};
   QPushButton Button2{this};
   QCheckBox CheckBoxPageJumps{this};
+  QPushButton Button3{this};
+  QTreeWidget MessageList{this};
   QFileDialog OpenDialog1{this};
   // The labels a run writes to, indexed by Label.
   std::array<QLabel*, LabelCount> valueLabels_{&LabelFileName, &LabelListFile, &LabelHexFile,

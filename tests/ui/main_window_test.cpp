@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QHeaderView>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 #include <cstdio>
 #include <filesystem>
@@ -34,10 +36,14 @@ class ScriptedForm : public korvix::TForm1 {
   std::deque<std::optional<QString>> DialogAnswers;
   QStringList DialogStartNames;
   std::vector<ErrorBox> ErrorBoxes;
+  // The URLs handed to the desktop, and whether the desktop takes them.
+  QList<QUrl> OpenedUrls;
+  bool DesktopOpens = true;
   int RunsStarted = 0;
   // Called once, when the first line of pass 2 has been counted.
   std::function<void(ScriptedForm&)> DuringRun;
 
+  using TForm1::SetMessageLimit;
   using TForm1::SetRepaintInterval;
 
   void SetLabelText(korvix::Label label, std::string_view text) override {
@@ -60,6 +66,10 @@ class ScriptedForm : public korvix::TForm1 {
     return answer;
   }
   void ShowErrorBox(const QString& title, const QString& text) override { ErrorBoxes.push_back({title, text}); }
+  bool OpenUrl(const QUrl& url) override {
+    OpenedUrls << url;
+    return DesktopOpens;
+  }
 };
 
 QByteArray ReadFile(const QString& path) {
@@ -80,6 +90,10 @@ QSettings StoredSettings() { return QSettings("Korvix", "Korvix Assembler"); }
 
 // A call forward into page 1, out of range without --page-jumps.
 const QByteArray CallIntoPage1("        PAGE LATER\r\n        CALL LATER\r\n        ORG 200h\r\nLATER   RETP\r\n");
+
+// Two warnings, each with the native form of the statement as a note, and an
+// error with a note.
+const QByteArray WarningsAndAnError("        INC 40\r\n        MOVLW 300\r\n");
 
 // The texts of the six labels a run writes to, in the order of korvix::Label.
 const QStringList ValueLabelNames = {"LabelFileName",  "LabelListFile",   "LabelHexFile",
@@ -114,10 +128,30 @@ class MainWindowTest : public QObject {
   QPushButton* ButtonNamed(const QString& name) { return form_->findChild<QPushButton*>(name); }
   QCheckBox* PageJumpsBox() { return form_->findChild<QCheckBox*>("CheckBoxPageJumps"); }
   QString Text(const QString& labelName) { return LabelNamed(labelName)->text(); }
+  // What a label says in full: a path it elides is its tooltip.
+  QString FullText(const QString& labelName) {
+    const QLabel* label = LabelNamed(labelName);
+    return label->toolTip().isEmpty() ? label->text() : label->toolTip();
+  }
   QStringList ValueLabels() {
     QStringList texts;
-    for (const QString& name : ValueLabelNames) texts << Text(name);
+    for (const QString& name : ValueLabelNames) texts << FullText(name);
     return texts;
+  }
+  QTreeWidget* Messages() { return form_->findChild<QTreeWidget*>("MessageList"); }
+  // The columns of a row of the message list: place, kind, text.
+  static QStringList Columns(const QTreeWidgetItem* item) {
+    return {item->text(0), item->text(1), item->text(2)};
+  }
+  static QStringList Children(const QTreeWidgetItem* item) {
+    QStringList rows;
+    for (int child = 0; child < item->childCount(); ++child) rows << Columns(item->child(child)).join('|');
+    return rows;
+  }
+  QList<QStringList> TopLevelRows() {
+    QList<QStringList> rows;
+    for (int row = 0; row < Messages()->topLevelItemCount(); ++row) rows << Columns(Messages()->topLevelItem(row));
+    return rows;
   }
   QString InFolder(const QString& name) { return folder_->filePath(name); }
 
@@ -126,6 +160,18 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(ButtonNamed("Button1"), Qt::LeftButton);
   }
   void ClickRetry() { QTest::mouseClick(ButtonNamed("Button2"), Qt::LeftButton); }
+  void ClickOpenListing() { QTest::mouseClick(ButtonNamed("Button3"), Qt::LeftButton); }
+  // What a double-click delivers to a widget: a click, then the second
+  // press as a double-click event, and its release (QTest::mouseDClick alone
+  // sends only the double-click event).
+  void DoubleClick(QTreeWidgetItem* item) {
+    QTreeWidget* list = Messages();
+    list->scrollToItem(item);
+    const QPoint at = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+  }
   bool RetryEnabled() { return ButtonNamed("Button2")->isEnabled(); }
   void ClickPageJumps() { QTest::mouseClick(PageJumpsBox(), Qt::LeftButton); }
   // A window as the next start of the program makes it.
@@ -184,11 +230,16 @@ class MainWindowTest : public QObject {
         {"Label6", Label, {11, 104, 82, 13}, "Number of Errors:", true, true},
         {"LabelErrorCount", Label, {100, 104, 69, 13}, "0", false, true},
         {"Label1", Label, {60, 128, 33, 13}, "Status:", true, true},
-        {"LabelStatus", Label, {100, 128, 197, 13}, "...no file", false, true},
+        {"LabelStatus", Label, {100, 128, 197, 13}, "no file yet", false, true},
         {"Label2", Label, {324, 128, 52, 13}, "version 1.0", false, true},
         {"Button1", Button, {184, 80, 75, 25}, "Open", false, true},
         {"Button2", Button, {268, 80, 75, 25}, "Retry", false, false},
         {"CheckBoxPageJumps", CheckBox, {11, 150, 170, 17}, "Jumps take any address", false, true},
+        // The row below the check box: the caption is wider than the column
+        // of captions, so it starts at their left margin.
+        {"Label3", Label, {11, 176, 97, 13}, "Number of Warnings:", true, true},
+        {"LabelWarningCount", Label, {115, 176, 69, 13}, "0", false, true},
+        {"Button3", Button, {268, 170, 75, 25}, "Open Listing", false, false},
     };
     for (const Row& row : rows) {
       QTest::newRow(row.Name) << QString(row.Name) << int{row.Control} << row.Geometry << QString(row.Text)
@@ -241,29 +292,56 @@ class MainWindowTest : public QObject {
              form_->palette().color(QPalette::WindowText));
   }
 
-  void windowIsAFixedDialogAtItsPlace() {
+  // The fixed part keeps its size and places; the window opens at its
+  // smallest size, and whatever it grows by goes to the message list.
+  void windowGrowsFromItsStartSize() {
     QCOMPARE(form_->objectName(), QString("Form1"));
     QCOMPARE(QString(form_->metaObject()->className()), QString("korvix::TForm1"));
     QCOMPARE(form_->windowTitle(), QString("Korvix Assembler"));
     QCOMPARE(form_->pos(), QPoint(200, 112));
-    // The fixed layout's 386 x 153 and a row of 24 pixels for the check box.
-    QCOMPARE(form_->size(), QSize(386, 177));
-    QCOMPARE(form_->minimumSize(), QSize(386, 177));
-    QCOMPARE(form_->maximumSize(), QSize(386, 177));
+    // The fixed part is 386 x 201: the dialog's 386 x 153 and two rows of 24
+    // pixels. Below it the list, 11 pixels from the edges: 108 pixels high.
+    QCOMPARE(form_->size(), QSize(386, 320));
+    QCOMPARE(form_->minimumSize(), QSize(386, 320));
+    QCOMPARE(form_->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QCOMPARE(Messages()->parentWidget(), form_.get());
+    QCOMPARE(Messages()->geometry(), QRect(11, 201, 364, 108));
     const Qt::WindowFlags flags = form_->windowFlags();
     QCOMPARE(form_->windowType(), Qt::Dialog);
+    QVERIFY(!flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    const QStringList fixed = {"Label7", "LabelLineCount", "LabelStatus", "Label2", "Label3", "LabelWarningCount",
+                               "Button1", "Button2", "Button3", "CheckBoxPageJumps"};
+    QList<QRect> places;
+    for (const QString& name : fixed) places << form_->findChild<QWidget*>(name)->geometry();
+
+    form_->resize(600, 500);
+    QCOMPARE(form_->size(), QSize(600, 500));
+    QCOMPARE(Messages()->geometry(), QRect(11, 201, 578, 288));
+    for (qsizetype index = 0; index < fixed.size(); ++index) {
+      QCOMPARE(form_->findChild<QWidget*>(fixed[index])->geometry(), places[index]);
+    }
+    // The paths reach as far as the labels did, 13 pixels from the edge.
+    for (const char* name : {"LabelFileName", "LabelListFile", "LabelHexFile"}) {
+      QCOMPARE(LabelNamed(name)->geometry(), QRect(100, LabelNamed(name)->y(), 487, 13));
+    }
+
+    // Never smaller than at the start, in either direction.
+    form_->resize(300, 200);
+    QCOMPARE(form_->size(), QSize(386, 320));
+    QCOMPARE(Messages()->geometry(), QRect(11, 201, 364, 108));
+    QCOMPARE(LabelNamed("LabelFileName")->geometry(), QRect(100, 8, 273, 13));
   }
 
-  void tabGoesFromOpenToRetryToTheCheckBox() {
+  void tabGoesFromOpenToRetryToTheCheckBoxToTheListing() {
     QList<QWidget*> tabStops;
     for (QWidget* widget = form_->nextInFocusChain(); widget != form_.get(); widget = widget->nextInFocusChain()) {
       if (widget->focusPolicy() & Qt::TabFocus) tabStops << widget;
     }
-    QCOMPARE(tabStops, (QList<QWidget*>{ButtonNamed("Button1"), ButtonNamed("Button2"), PageJumpsBox()}));
+    QCOMPARE(tabStops, (QList<QWidget*>{ButtonNamed("Button1"), ButtonNamed("Button2"), PageJumpsBox(),
+                                        ButtonNamed("Button3"), Messages()}));
   }
 
   void returnClicksTheFocusedButton() {
@@ -327,7 +405,8 @@ class MainWindowTest : public QObject {
 
     QCOMPARE(form_->DialogStartNames, QStringList{QString()});
     QVERIFY(form_->ErrorBoxes.empty());
-    const QString hexLabel = hex.isEmpty() ? QString() : InFolder("prog.hex");
+    // A run that writes no HEX file says so.
+    const QString hexLabel = hex.isEmpty() ? QString("not written") : InFolder("prog.hex");
     QCOMPARE(ValueLabels(), QStringList({InFolder("prog.asm"), InFolder("prog.lst"), hexLabel}) + counts);
     QVERIFY(RetryEnabled());
     QVERIFY2(ReadFile(InFolder("prog.lst")).contains(listed), ReadFile(InFolder("prog.lst")).constData());
@@ -392,7 +471,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(form_->ErrorBoxes[0].Title, QString("Korvix Assembler"));
     QCOMPARE(form_->ErrorBoxes[0].Text,
              QString("cannot open \"%1\": No such file or directory").arg(InFolder("missing.asm")));
-    QCOMPARE(ValueLabels(), (QStringList{InFolder("missing.asm"), InFolder("missing.lst"), "", "0", "0", "pass 1"}));
+    QCOMPARE(ValueLabels(), (QStringList{InFolder("missing.asm"), InFolder("missing.lst"), "not written", "0", "0", "pass 1"}));
     QVERIFY(!RetryEnabled());
 
     WriteFile(InFolder("present.asm"), "        MOVLW 5\r\n");
@@ -418,8 +497,12 @@ class MainWindowTest : public QObject {
     ClickOpen(InFolder("prog.asm"));
 
     QCOMPARE(form_->ErrorBoxes.size(), size_t{1});
-    QCOMPARE(form_->ErrorBoxes[0].Text, QString("cannot open \"defs.inc\": No such file or directory"));
-    QCOMPARE(ValueLabels(), (QStringList{InFolder("prog.asm"), InFolder("prog.lst"), "", "2", "0", "pass 2"}));
+    // The name is searched for in the current folder and in the source's,
+    // which are one folder here, and the box names the line that asked for it.
+    QCOMPARE(form_->ErrorBoxes[0].Text, QString("cannot open \"defs.inc\": No such file or directory (searched ., %1)"
+                                                "\n\nasked for by the INCLUDE line prog.asm:2")
+                                            .arg(folder_->path()));
+    QCOMPARE(ValueLabels(), (QStringList{InFolder("prog.asm"), InFolder("prog.lst"), "not written", "2", "0", "pass 2"}));
     QVERIFY(!RetryEnabled());
   }
 
@@ -578,8 +661,258 @@ class MainWindowTest : public QObject {
     const QString name = InFolder("<b>x&amp;y<i>.asm");
     WriteFile(name, "");
     ClickOpen(name);
-    QCOMPARE(Text("LabelFileName"), name);
+    QCOMPARE(FullText("LabelFileName"), name);
+    QVERIFY(Text("LabelFileName").endsWith("/<b>x&amp;y<i>.asm"));
     QCOMPARE(Text("LabelStatus"), QString("completed"));
+  }
+
+  // Every warning of the run is counted, none of its errors; the next run
+  // counts from 0 again.
+  void warningsAreCountedForEachRun() {
+    // ADDWF 40 gives two warnings (a bank other than 0, a register of the
+    // lower half), BANK 40 one (not on a bank boundary); FOO BAR is an error.
+    WriteFile(InFolder("prog.asm"), "        ADDWF 40\r\n        BANK 40\r\nFOO BAR\r\n");
+    ClickOpen(InFolder("prog.asm"));
+    QCOMPARE(Text("LabelWarningCount"), QString("3"));
+    QCOMPARE(Text("LabelErrorCount"), QString("1"));
+
+    WriteFile(InFolder("prog.asm"), "        BANK 40\r\n");
+    ClickRetry();
+    QCOMPARE(Text("LabelWarningCount"), QString("1"));
+    QCOMPARE(Text("LabelErrorCount"), QString("0"));
+
+    WriteFile(InFolder("prog.asm"), "        MOVLW 5\r\n");
+    ClickRetry();
+    QCOMPARE(Text("LabelWarningCount"), QString("0"));
+  }
+
+  // A row for each message in the order they arose, the native form of a
+  // translated statement and the other notes as its children; the tooltip
+  // names the line of the listing that holds the message.
+  void theListShowsTheMessagesOfTheLastRun() {
+    QCOMPARE(Messages()->topLevelItemCount(), 0);
+    QCOMPARE(Messages()->headerItem()->text(0), QString("Where"));
+    QCOMPARE(Messages()->headerItem()->text(1), QString("Kind"));
+    QCOMPARE(Messages()->headerItem()->text(2), QString("Message"));
+
+    WriteFile(InFolder("prog.asm"), WarningsAndAnError);
+    ClickOpen(InFolder("prog.asm"));
+
+    // INC 40 is INCF 40: register 8 of bank 1, which is both a bank other
+    // than 0 and a register of the lower half. MOVLW takes up to 255.
+    QCOMPARE(TopLevelRows(), (QList<QStringList>{
+                                 {"prog.asm:1", "warning", "BANK or PAGE other than 0 assumed"},
+                                 {"prog.asm:1", "warning", "Lower-half Register specified outside bank 0"},
+                                 {"prog.asm:2", "error", "parm 1 exceeds maximum value"},
+                             }));
+    QTreeWidget* list = Messages();
+    QCOMPARE(Children(list->topLevelItem(0)), QStringList{"|note|translated to INCF 40"});
+    QCOMPARE(Children(list->topLevelItem(1)), QStringList{"|note|translated to INCF 40"});
+    QCOMPARE(Children(list->topLevelItem(2)), QStringList{"|note|300 is above 255, the largest literal"});
+    for (int row = 0; row < 3; ++row) QVERIFY(list->topLevelItem(row)->isExpanded());
+
+    // The listing: the two pass headers, then in pass 2 each message below
+    // its "Translated to" line and above its source line: 3 and 4 for the
+    // first warning, 5 and 6 for the second, INC 40 on 7, the error on 8.
+    const int listingLines[] = {4, 6, 8};
+    const QList<QByteArray> listing = ReadFile(InFolder("prog.lst")).split('\n');
+    for (int row = 0; row < 3; ++row) {
+      const QTreeWidgetItem* item = list->topLevelItem(row);
+      for (int column = 0; column < 3; ++column) {
+        QCOMPARE(item->toolTip(column), QString("listing line %1").arg(listingLines[row]));
+      }
+      QVERIFY(listing.value(listingLines[row] - 1).contains(item->text(2).toLatin1()));
+    }
+
+    // The next run shows its own messages only.
+    WriteFile(InFolder("prog.asm"), "        MOVLW 5\r\n        BANK 40\r\n");
+    ClickRetry();
+    QCOMPARE(TopLevelRows(), (QList<QStringList>{{"prog.asm:2", "warning", "Bank value not on proper boundary"}}));
+    QCOMPARE(list->topLevelItem(0)->childCount(), 0);
+    WriteFile(InFolder("prog.asm"), "        MOVLW 5\r\n");
+    ClickRetry();
+    QCOMPARE(list->topLevelItemCount(), 0);
+  }
+
+  // A line of an INCLUDE file is named by the path it was opened under; the
+  // source itself, opened by its full path, by its name.
+  void theListNamesFilesAsTheyWereIncluded() {
+    QVERIFY(QDir(folder_->path()).mkdir("sub"));
+    WriteFile(InFolder("sub/defs.inc"), "; definitions\r\n        BANK 40\r\n");
+    WriteFile(InFolder("prog.asm"), "        INCLUDE \"sub/defs.inc\"\r\n        BANK 40\r\n");
+    ClickOpen(InFolder("prog.asm"));
+    QCOMPARE(TopLevelRows(), (QList<QStringList>{
+                                 {"sub/defs.inc:2", "warning", "Bank value not on proper boundary"},
+                                 {"prog.asm:2", "warning", "Bank value not on proper boundary"},
+                             }));
+  }
+
+  // A source with messages without end shows the first ones and counts the
+  // rest in one more row; the counts take them all.
+  void theListStopsAtItsLimit() {
+    form_->SetMessageLimit(2);
+    WriteFile(InFolder("prog.asm"), "        BANK 40\r\n        BANK 40\r\n        BANK 40\r\n        BANK 40\r\n");
+    ClickOpen(InFolder("prog.asm"));
+    QCOMPARE(TopLevelRows(), (QList<QStringList>{
+                                 {"prog.asm:1", "warning", "Bank value not on proper boundary"},
+                                 {"prog.asm:2", "warning", "Bank value not on proper boundary"},
+                                 {"", "", "2 more in the listing"},
+                             }));
+    QCOMPARE(Text("LabelWarningCount"), QString("4"));
+    ClickRetry();
+    QCOMPARE(Messages()->topLevelItemCount(), 3);
+  }
+
+  // "Open Listing" and a double-click on a message or its note hand the
+  // listing's file URL to the desktop; there is nothing to open before the
+  // first run.
+  void theListingOpensInTheDesktopsViewer() {
+    QVERIFY(!ButtonNamed("Button3")->isEnabled());
+    form_->Button3Click();
+    QVERIFY(form_->OpenedUrls.isEmpty());
+
+    WriteFile(InFolder("prog.asm"), WarningsAndAnError);
+    ClickOpen(InFolder("prog.asm"));
+    QVERIFY(ButtonNamed("Button3")->isEnabled());
+    const QUrl listing = QUrl::fromLocalFile(InFolder("prog.lst"));
+    QCOMPARE(listing.scheme(), QString("file"));
+
+    ClickOpenListing();
+    QCOMPARE(form_->OpenedUrls, QList<QUrl>{listing});
+    DoubleClick(Messages()->topLevelItem(2));
+    QCOMPARE(form_->OpenedUrls, (QList<QUrl>{listing, listing}));
+    DoubleClick(Messages()->topLevelItem(2)->child(0));
+    QCOMPARE(form_->OpenedUrls.size(), 3);
+    QCOMPARE(form_->OpenedUrls.last(), listing);
+    // The notes stay open: a double-click does not fold them away.
+    QVERIFY(Messages()->topLevelItem(2)->isExpanded());
+    QVERIFY(form_->ErrorBoxes.empty());
+
+    // The listing of the run that failed on its source: none was written.
+    ClickOpen(InFolder("missing.asm"));
+    QVERIFY(!ButtonNamed("Button3")->isEnabled());
+    // A source that has the listing's name is refused: the file at that
+    // name is the source, not a listing.
+    WriteFile(InFolder("source.lst"), "        NOP\r\n");
+    ClickOpen(InFolder("source.lst"));
+    QCOMPARE(form_->ErrorBoxes.size(), size_t{2});
+    QVERIFY(form_->ErrorBoxes[1].Text.contains("its listing or HEX file would have the same name"));
+    QVERIFY(!ButtonNamed("Button3")->isEnabled());
+    form_->Button3Click();
+    QCOMPARE(form_->OpenedUrls.size(), 3);
+  }
+
+  void aListingTheDesktopCannotOpenIsReported() {
+    WriteFile(InFolder("prog.asm"), "        MOVLW 5\r\n");
+    ClickOpen(InFolder("prog.asm"));
+    form_->DesktopOpens = false;
+    ClickOpenListing();
+    QCOMPARE(form_->OpenedUrls.size(), 1);
+    QCOMPARE(form_->ErrorBoxes.size(), size_t{1});
+    QCOMPARE(form_->ErrorBoxes[0].Text,
+             QString("cannot show \"%1\": the desktop has no program to open it").arg(InFolder("prog.lst")));
+  }
+
+  // A path longer than its label keeps its start and its end, the file name
+  // whole, with the path as tooltip; a wider window shows it whole.
+  void longPathsAreElidedInTheMiddle() {
+    const QString deep = "a folder with a rather long name for the labels/and one more folder below it";
+    QVERIFY(QDir(folder_->path()).mkpath(deep));
+    const QString base = InFolder(deep + "/prog");
+    WriteFile(base + ".asm", "        MOVLW 5\r\n");
+    ClickOpen(base + ".asm");
+    QCOMPARE(Text("LabelStatus"), QString("completed"));
+
+    const QChar ellipsis(0x2026);
+    const std::pair<const char*, QString> paths[] = {
+        {"LabelFileName", base + ".asm"}, {"LabelListFile", base + ".lst"}, {"LabelHexFile", base + ".hex"}};
+    for (const auto& [name, path] : paths) {
+      const QLabel* label = LabelNamed(name);
+      const QString shown = label->text();
+      QCOMPARE(label->toolTip(), path);
+      QCOMPARE(shown.count(ellipsis), 1);
+      const QString head = shown.section(ellipsis, 0, 0);
+      const QString tail = shown.section(ellipsis, 1, 1);
+      QVERIFY2(head.startsWith("/") && path.startsWith(head), qPrintable(shown));
+      QVERIFY2(tail.endsWith("/prog" + path.right(4)) && path.endsWith(tail), qPrintable(shown));
+      QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());
+    }
+
+    // The labels start 100 pixels from the left and end 13 from the right;
+    // a pixel more than the rounded width of the widest path takes in its
+    // fractions of a pixel.
+    int widest = 0;
+    for (const auto& [name, path] : paths) {
+      widest = std::max(widest, LabelNamed(name)->fontMetrics().horizontalAdvance(path));
+    }
+    form_->resize(100 + widest + 1 + 13, 320);
+    QCOMPARE(LabelNamed("LabelFileName")->width(), widest + 1);
+    for (const auto& [name, path] : paths) {
+      QCOMPARE(Text(name), path);
+      QVERIFY(LabelNamed(name)->toolTip().isEmpty());
+    }
+    form_->resize(386, 320);
+    QVERIFY(Text("LabelFileName").contains(ellipsis));
+  }
+
+  // A path that fits is shown as it is, without a tooltip; so is the start
+  // state, and the HEX label of a run that wrote none.
+  void shortPathsAndTheStartStateAreShownWhole() {
+    QCOMPARE(ValueLabels(), (QStringList{"none", "", "", "0", "0", "no file yet"}));
+    QCOMPARE(Text("LabelWarningCount"), QString("0"));
+    for (const char* name : {"LabelFileName", "LabelListFile", "LabelHexFile"}) {
+      QVERIFY(LabelNamed(name)->toolTip().isEmpty());
+    }
+    QTemporaryDir shortFolder(QDir::tempPath() + "/kx-XXXXXX");
+    QVERIFY(shortFolder.isValid());
+    const QString source = shortFolder.filePath("p.asm");
+    QVERIFY(QFontMetrics(LabelNamed("LabelFileName")->font()).horizontalAdvance(source) <= 273);
+    WriteFile(source, "FOO BAR\r\n");
+    ClickOpen(source);
+    QCOMPARE(Text("LabelFileName"), source);
+    QCOMPARE(Text("LabelListFile"), shortFolder.filePath("p.lst"));
+    QCOMPARE(Text("LabelHexFile"), QString("not written"));
+    for (const char* name : {"LabelFileName", "LabelListFile", "LabelHexFile"}) {
+      QVERIFY(LabelNamed(name)->toolTip().isEmpty());
+    }
+    WriteFile(source, "        NOP\r\n");
+    ClickRetry();
+    QCOMPARE(Text("LabelHexFile"), shortFolder.filePath("p.hex"));
+  }
+
+  // INCLUDE names are searched for as the command line does: a file beside
+  // the INCLUDE file that names it is found, and a failure names the folders
+  // searched and the INCLUDE lines that led to it.
+  void includeFilesAreSearchedForAsOnTheCommandLine() {
+    QVERIFY(QDir(folder_->path()).mkdir("sub"));
+    WriteFile(InFolder("sub/outer.inc"), "; outer\r\n        INCLUDE \"inner.inc\"\r\n");
+    WriteFile(InFolder("sub/inner.inc"), "VALUE   EQU 3\r\n");
+    WriteFile(InFolder("prog.asm"), "        INCLUDE \"sub/outer.inc\"\r\n        MOVLW VALUE\r\n");
+    ClickOpen(InFolder("prog.asm"));
+    QVERIFY(form_->ErrorBoxes.empty());
+    // 0C03 at 0: 02 + 03 + 0C = 11, 100 - 11 = EF.
+    QCOMPARE(ReadFile(InFolder("prog.hex")), QByteArray(":02000000030CEF\r\n:00000001FF\r\n"));
+
+    // Not found from the source: the current folder and the source's folder.
+    WriteFile(InFolder("prog.asm"), "; one\r\n; two\r\n        INCLUDE \"missing.inc\"\r\n");
+    ClickRetry();
+    QCOMPARE(form_->ErrorBoxes.size(), size_t{1});
+    QCOMPARE(form_->ErrorBoxes[0].Text, QString("cannot open \"missing.inc\": No such file or directory (searched ., %1)"
+                                                "\n\nasked for by the INCLUDE line prog.asm:3")
+                                            .arg(folder_->path()));
+    QCOMPARE(Text("LabelHexFile"), QString("not written"));
+
+    // Not found from an INCLUDE file: also its folder, and the chain.
+    QFile::remove(InFolder("sub/inner.inc"));
+    WriteFile(InFolder("prog.asm"), "        INCLUDE \"sub/outer.inc\"\r\n");
+    ClickRetry();
+    QCOMPARE(form_->ErrorBoxes.size(), size_t{2});
+    QCOMPARE(form_->ErrorBoxes[1].Text,
+             QString("cannot open \"inner.inc\": No such file or directory (searched ., sub, %1)"
+                     "\n\nasked for by the INCLUDE line sub/outer.inc:2\nincluded from prog.asm:1")
+                 .arg(folder_->path()));
+    // The listing so far is kept, to show where the run stopped.
+    QVERIFY(ButtonNamed("Button3")->isEnabled());
   }
 };
 

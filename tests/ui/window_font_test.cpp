@@ -15,8 +15,9 @@ namespace {
 std::vector<TextBox> WindowCaptions() {
   return {{"File Name:", 50, 13},        {"List File:", 38, 13},         {"Hex File:", 41, 13},
           {"Lines Assembled:", 82, 13},  {"Number of Errors:", 82, 13},  {"Status:", 33, 13},
-          {"version 1.0", 52, 13},       {"...no file", 197, 13},        {"Open", 67, 25},
-          {"Jumps take any address", 150, 17}};
+          {"version 1.0", 52, 13},       {"no file yet", 197, 13},       {"Open", 67, 25},
+          {"Jumps take any address", 150, 17}, {"Number of Warnings:", 97, 13}, {"Open Listing", 67, 25},
+          {"not written", 273, 13}};
 }
 
 bool EveryTextFits(const QFont& font, const std::vector<TextBox>& boxes) {
