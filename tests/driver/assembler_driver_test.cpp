@@ -20,6 +20,7 @@ TEST(OutputBaseName, CutsTheExtensionWithinTheLastFiveCharacters) {
   };
   const Case cases[] = {
       {"C:\\src\\prog.asm", "C:\\src\\prog"},
+      {"C:\\work\\a.b\\prog.asm", "C:\\work\\a.b\\prog"},
       {"/home/me/prog.asm", "/home/me/prog"},
       {"prog.a", "prog"},
       {"x.y", "x"},
