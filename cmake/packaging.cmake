@@ -5,6 +5,25 @@
 #   cmake --build build-release && (cd build-release && cpack -G DEB)
 include(GNUInstallDirs)
 
+# On Windows the package is a zip to unpack anywhere: the programs at its top,
+# beside README.md, the documents in docs/ and the example programs in
+# examples/ (scripts/build-windows; `cpack -G ZIP` in a Windows build).
+if(WIN32)
+  file(GLOB KORVIX_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${KORVIX_DOCS} ${PROJECT_SOURCE_DIR}/docs/xref.schema.json DESTINATION docs)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples
+          FILES_MATCHING PATTERN "*.asm" PATTERN "*.inc")
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME korvix)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_VENDOR "Korvix Assembler")
+  set(CPACK_PACKAGE_FILE_NAME korvix-${PROJECT_VERSION}-windows-x86_64)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
 set(KORVIX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/korvix)
 
 # The man page goes out compressed, as Debian policy wants: gzip -9n leaves

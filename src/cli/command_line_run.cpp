@@ -13,6 +13,7 @@
 #include "cli/run_summary.h"
 #include "core/cross_reference.h"
 #include "core/io_failure.h"
+#include "core/path_rules.h"
 #include "driver/assembler_driver.h"
 #include "driver/include_search_file_access.h"
 
@@ -44,15 +45,24 @@ class TerminalWindow : public WindowOperations {
 
 // The rule is made once the run is over, so that it names every file the
 // run read; the driver writes it after the listing and before the HEX file.
+// On Windows every "\" of a name is written "/": make takes a backslash
+// as an escape, and "/" separates there as well.
 std::string DependencyRule(const CommandLineOptions& options, const AssemblerState& state,
                            const IncludeSearchFileAccess& files) {
-  return MakeDependencyRule({state.ListFileName, OutputBaseName(options.Source) + ".hex"}, files.FilesRead());
+  std::vector<std::string> prerequisites;
+  for (const std::string& file : files.FilesRead()) prerequisites.push_back(WithForwardSlashes(file));
+  const std::string hexFile = OutputBaseName(options.Source) + ".hex";
+  return MakeDependencyRule({WithForwardSlashes(state.ListFileName), WithForwardSlashes(hexFile)}, prerequisites);
 }
+
+// Names are UTF-8; a path made from a plain string would take them in the
+// ANSI code page on Windows.
+fs::path PathFromUtf8(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
 
 bool SamePath(const std::string& first, const std::string& second, FileAccess& disk) {
   std::error_code error;
-  const fs::path a = fs::absolute(first, error).lexically_normal();
-  const fs::path b = fs::absolute(second, error).lexically_normal();
+  const fs::path a = fs::absolute(PathFromUtf8(first), error).lexically_normal();
+  const fs::path b = fs::absolute(PathFromUtf8(second), error).lexically_normal();
   return a == b || disk.SameFile(first, second);
 }
 

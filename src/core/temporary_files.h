@@ -1,6 +1,8 @@
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <string>
 #include <string_view>
@@ -27,7 +29,9 @@ int RegisterTemporary(const std::string& path) noexcept;
 void ReleaseTemporary(int slot) noexcept;
 
 // Blocks SIGINT and SIGTERM while it lives, so that a temporary is never
-// created without being registered, nor renamed without being released.
+// created without being registered, nor renamed without being released. On
+// Windows, where Ctrl-C runs a handler on a thread of its own, it holds the
+// lock of the registry that the handler takes before removing anything.
 class TemporaryGuard {
  public:
   TemporaryGuard() noexcept;
@@ -36,12 +40,15 @@ class TemporaryGuard {
   TemporaryGuard& operator=(const TemporaryGuard&) = delete;
 
  private:
+#ifndef _WIN32
   sigset_t saved_;
+#endif
 };
 
 // SIGINT and SIGTERM remove the registered temporaries, print nothing, and
 // end the process through the signal's default action, so that its parent
-// sees it killed by that signal.
+// sees it killed by that signal. On Windows Ctrl-C, Ctrl-Break and closing
+// the console do the same, and the process ends with STATUS_CONTROL_C_EXIT.
 void RemoveTemporariesOnInterrupt();
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so

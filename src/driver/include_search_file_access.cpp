@@ -3,24 +3,9 @@
 #include <algorithm>
 
 #include "core/io_failure.h"
+#include "core/path_rules.h"
 
 namespace korvix {
-namespace {
-
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.back() == '/') return folder + name;
-  return folder + "/" + name;
-}
-
-// The folder part of a path as written, empty for a bare name.
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
 
 IncludeSearchFileAccess::IncludeSearchFileAccess(FileAccess& inner, std::string mainSource,
                                                  std::vector<std::string> includeFolders)
@@ -43,7 +28,7 @@ std::vector<std::string> IncludeSearchFileAccess::SearchFolders(const std::strin
 }
 
 std::string IncludeSearchFileAccess::Locate(const std::string& name, const std::string& includingFile) {
-  if (!name.empty() && name[0] == '/') {
+  if (IsAbsolutePath(name)) {
     if (!inner_.Exists(name)) {
       throw MakeIoFailure("cannot open", name, "No such file or directory (absolute name, not searched)");
     }
@@ -51,7 +36,7 @@ std::string IncludeSearchFileAccess::Locate(const std::string& name, const std::
   }
   const std::vector<std::string> folders = SearchFolders(includingFile);
   for (const std::string& folder : folders) {
-    const std::string candidate = folder == "." ? name : Join(folder, name);
+    const std::string candidate = folder == "." ? name : JoinPath(folder, name);
     if (inner_.Exists(candidate)) return candidate;
   }
   std::string searched = "No such file or directory (searched ";

@@ -87,8 +87,12 @@ std::vector<std::string> UnknownNameNotes(AssemblerState& state, std::string_vie
   }
   auto mnemonicLine = state.MnemonicLabelLines.find(UpperCase(name));
   if (mnemonicLine != state.MnemonicLabelLines.end()) {
-    notes.push_back("\"" + std::string(name) + "\" is a mnemonic and cannot be a label (" + mnemonicLine->second.File +
-                    ":" + std::to_string(mnemonicLine->second.Line) + ")");
+    // Built by appending ("\"" + std::string draws a false -Wrestrict from g++ 12 at -O3).
+    std::string note(1, '"');
+    note += name;
+    note += "\" is a mnemonic and cannot be a label (" + mnemonicLine->second.File + ":" +
+            std::to_string(mnemonicLine->second.Line) + ")";
+    notes.push_back(std::move(note));
   }
   return notes;
 }

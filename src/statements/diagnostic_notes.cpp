@@ -49,7 +49,14 @@ size_t EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Built by appending: "\"" + std::string(text) draws a false -Wrestrict from
+// g++ 12 at -O3.
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
 
 bool IsName(std::string_view word) { return !word.empty() && !(word[0] >= '0' && word[0] <= '9') && word[0] != '\''; }
 

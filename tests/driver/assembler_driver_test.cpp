@@ -20,6 +20,7 @@ TEST(OutputBaseName, CutsTheExtensionWithinTheLastFiveCharacters) {
   };
   const Case cases[] = {
       {"C:\\src\\prog.asm", "C:\\src\\prog"},
+      {"C:\\work\\a.b\\prog.asm", "C:\\work\\a.b\\prog"},
       {"/home/me/prog.asm", "/home/me/prog"},
       {"prog.a", "prog"},
       {"x.y", "x"},
@@ -112,7 +113,7 @@ std::string ReadDiskFile(const std::filesystem::path& path) {
 TEST(AssembleFile, ASourceChangedBetweenThePassesEndsTheRun) {
   namespace fs = std::filesystem;
   std::string pattern = (fs::temp_directory_path() / "korvix-edit-XXXXXX").string();
-  const fs::path folder = ::mkdtemp(pattern.data());
+  const fs::path folder = testing::MakeTemporaryFolder(pattern);
   const std::string earlierListing = "an earlier listing\r\n";
   const std::string earlierHex = ":00000001FF\r\n";
   struct Case {

@@ -133,7 +133,7 @@ class Folder {
   explicit Folder(bool onDisk) : onDisk_(onDisk) {
     if (!onDisk_) return;
     std::string pattern = (fs::temp_directory_path() / "korvix-faults-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    path_ = testing::MakeTemporaryFolder(pattern);
   }
   ~Folder() {
     if (!path_.empty()) fs::remove_all(path_);

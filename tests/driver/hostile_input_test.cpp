@@ -417,7 +417,7 @@ class TemporaryFolder {
  public:
   TemporaryFolder() {
     std::string pattern = (fs::temp_directory_path() / "korvix-hostile-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    path_ = testing::MakeTemporaryFolder(pattern);
   }
   ~TemporaryFolder() { fs::remove_all(path_); }
   TemporaryFolder(const TemporaryFolder&) = delete;
@@ -446,6 +446,9 @@ struct DiskRun {
 // file 40,000 times, so one descriptor lost per file would show as thousands,
 // and a file that includes itself opens 32 levels twice.
 TEST(HostileInputOnDisk, IncludesLeaveNoDescriptorOpen) {
+#ifdef _WIN32
+  GTEST_SKIP() << "open descriptors are counted in /proc/self/fd, which only Linux has";
+#endif
   const TemporaryFolder temporary;
   const fs::path& folder = temporary.Path();
   const std::string small = (folder / "small.inc").string();
@@ -495,6 +498,9 @@ TEST(HostileInputOnDisk, ASourceThatIncludesItsOwnListingFinishes) {
 // bound; past that the run ends with a failure that names the file, and
 // leaves no file behind.
 TEST(HostileInputOnDisk, AnIncludedFileThatNeverEndsALineFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no /dev/zero (under wine the name reaches Linux's)";
+#endif
   const TemporaryFolder temporary;
   const fs::path& folder = temporary.Path();
   std::ofstream(folder / "prog.asm", std::ios::binary) << "        NOP\r\n        INCLUDE \"/dev/zero\"\r\n";

@@ -238,7 +238,7 @@ class TemporaryFolder {
  public:
   TemporaryFolder() {
     std::string pattern = (fs::temp_directory_path() / "korvix-gpasm-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    path_ = testing::MakeTemporaryFolder(pattern);
   }
   ~TemporaryFolder() {
     std::error_code ignored;

@@ -1,6 +1,12 @@
 #include "support/test_support.h"
 
+#include <filesystem>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "core/io_failure.h"
+#include "core/temporary_files.h"
 #include "driver/assembler_driver.h"
 
 namespace korvix::testing {
@@ -61,6 +67,22 @@ std::string CrLfLines(const std::vector<std::string>& lines) {
     text += "\r\n";
   }
   return text;
+}
+
+std::string MakeTemporaryFolder(std::string pattern) {
+#ifdef _WIN32
+  constexpr std::string_view Placeholder = "XXXXXX";
+  if (pattern.size() < Placeholder.size()) return {};
+  const size_t at = pattern.size() - Placeholder.size();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    pattern.replace(at, Placeholder.size(), RandomNameCharacters());
+    std::error_code error;
+    if (std::filesystem::create_directory(std::filesystem::path(std::u8string(pattern.begin(), pattern.end())), error)) return pattern;
+  }
+  return {};
+#else
+  return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+#endif
 }
 
 }  // namespace korvix::testing

@@ -60,4 +60,9 @@ std::string CrLfLines(const std::vector<std::string>& lines);
 // draws a false -Wrestrict from g++ 12 at -O3.
 std::string NumberedName(std::string_view prefix, int number);
 
+// Makes a new folder of the test's own and gives its name: pattern ends in
+// "XXXXXX", which becomes six random characters (mkdtemp on POSIX). Empty
+// when no folder could be made.
+std::string MakeTemporaryFolder(std::string pattern);
+
 }  // namespace korvix::testing
