@@ -48,6 +48,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${KORVIX_
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${KORVIX_DOC_DIR}/examples
         FILES_MATCHING PATTERN "*.asm" PATTERN "*.inc")
 
+# The editor files: the Vim files where Vim and Neovim look for system-wide
+# additions, and the TextMate grammar for editors that read one.
+foreach(KORVIX_VIM_DIR ${CMAKE_INSTALL_DATAROOTDIR}/vim/vimfiles ${CMAKE_INSTALL_DATAROOTDIR}/nvim/site)
+  foreach(KORVIX_VIM_KIND syntax ftdetect ftplugin)
+    install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/${KORVIX_VIM_KIND}/korvix.vim
+            DESTINATION ${KORVIX_VIM_DIR}/${KORVIX_VIM_KIND})
+  endforeach()
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/editors/vscode/syntaxes/korvix.tmLanguage.json
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/korvix/editors)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

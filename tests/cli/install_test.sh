@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a user gets:
 # the programs, the gzipped man page, the README, the documents, the
-# examples, the copyright file and, with the window, its desktop entry.
+# examples, the copyright file, the editor files and, with the window, its desktop entry.
 #   install_test.sh BUILD_DIR WITH_WINDOW(0|1)
 set -euo pipefail
 build="$1"
@@ -40,6 +40,7 @@ expect_file share/doc/korvix/examples/blink.asm
 expect_file share/doc/korvix/examples/registers.inc
 check_man_page "$prefix"
 check_copyright "$prefix"
+check_editor_files "$prefix"
 if [[ "$with_window" == 1 ]]; then
   expect_program bin/korvix-assembler
   check_desktop_entry "$prefix"

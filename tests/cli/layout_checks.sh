@@ -153,3 +153,28 @@ check_no_window() {
     fi
   done
 }
+
+# The editor files: the Vim files of editors/vim under both Vim's and
+# Neovim's system-wide folders, and the TextMate grammar, each the same
+# bytes as in the source tree; the grammar is JSON with its scope name.
+check_editor_files() {
+  local folder kind file
+  for folder in share/vim/vimfiles share/nvim/site; do
+    for kind in syntax ftdetect ftplugin; do
+      file="$1/$folder/$kind/korvix.vim"
+      if [[ ! -f "$file" ]]; then
+        fail "no Vim file $folder/$kind/korvix.vim"
+      elif ! cmp -s "$file" "$layout_source_dir/editors/vim/$kind/korvix.vim"; then
+        fail "$folder/$kind/korvix.vim differs from editors/vim/$kind/korvix.vim"
+      fi
+    done
+  done
+  local grammar="$1/share/korvix/editors/korvix.tmLanguage.json"
+  if [[ ! -f "$grammar" ]]; then
+    fail "no TextMate grammar share/korvix/editors/korvix.tmLanguage.json"
+  elif ! cmp -s "$grammar" "$layout_source_dir/editors/vscode/syntaxes/korvix.tmLanguage.json"; then
+    fail "share/korvix/editors/korvix.tmLanguage.json differs from editors/vscode/syntaxes/korvix.tmLanguage.json"
+  elif ! python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1]))["scopeName"] != "source.korvix")' "$grammar"; then
+    fail "share/korvix/editors/korvix.tmLanguage.json is no grammar with the scope name source.korvix"
+  fi
+}

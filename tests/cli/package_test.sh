@@ -61,7 +61,8 @@ fi
 contents="$(dpkg-deb -c "${deb[0]}")"
 expected=(./usr/bin/korvix-asm ./usr/share/man/man1/korvix-asm.1.gz ./usr/share/doc/korvix/README.md
           ./usr/share/doc/korvix/language.md ./usr/share/doc/korvix/examples/blink.asm
-          ./usr/share/doc/korvix/copyright)
+          ./usr/share/doc/korvix/copyright ./usr/share/vim/vimfiles/syntax/korvix.vim
+          ./usr/share/nvim/site/syntax/korvix.vim ./usr/share/korvix/editors/korvix.tmLanguage.json)
 if [[ "$with_window" == 1 ]]; then
   expected+=(./usr/bin/korvix-assembler ./usr/share/applications/korvix-assembler.desktop
              ./usr/share/mime/packages/korvix-assembler.xml)
@@ -75,6 +76,7 @@ root="$out/root"
 dpkg-deb -x "${deb[0]}" "$root"
 check_man_page "$root/usr"
 check_copyright "$root/usr"
+check_editor_files "$root/usr"
 if [[ "$with_window" == 1 ]]; then
   check_desktop_entry "$root/usr"
   programs=(korvix-asm korvix-assembler)
