@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "core/symbol_table.h"
 #include "driver/assembler_driver.h"
 #include "lexer/expression_folding.h"
 #include "lexer/line_splitter.h"
 #include "lexer/word_evaluation.h"
+#include "statements/instruction_table.h"
 #include "statements/statement_dispatcher.h"
 
 namespace korvix::bench {
