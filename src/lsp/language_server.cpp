@@ -470,7 +470,9 @@ void LanguageServer::Assemble(const std::string& main) {
   }
   for (const CrossReference::PlacedLine& line : xref.Lines()) {
     if (!line.Address) continue;
-    result.Lines[{resolve(line.File), line.Line}].push_back({*line.Address, line.Word, line.Translation});
+    std::string translation = line.Translation;
+    while (!translation.empty() && translation.back() == ' ') translation.pop_back();
+    result.Lines[{resolve(line.File), line.Line}].push_back({*line.Address, line.Word, std::move(translation)});
   }
   for (const CrossReference::IncludedFile& include : xref.Includes()) {
     result.Includes.emplace(std::pair{resolve(include.IncludeLine.File), include.IncludeLine.Line},
@@ -525,9 +527,6 @@ json LanguageServer::DiagnosticJson(const Diagnostic& diagnostic, const RunResul
   for (const std::string& note : diagnostic.Notes) related.push_back({{"location", here}, {"message", ToUtf8(note)}});
   if (!diagnostic.Translation.empty()) {
     related.push_back({{"location", here}, {"message", "translated to " + ToUtf8(diagnostic.Translation)}});
-  }
-  for (const auto& [file, line] : diagnostic.IncludedFrom) {
-    related.push_back({{"location", Location({file, line, 0}, &result)}, {"message", "included from here"}});
   }
   if (!related.empty()) out["relatedInformation"] = std::move(related);
   return out;
