@@ -212,7 +212,15 @@ void LanguageServer::Dispatch(const json& message) {
   }
 }
 
+const LineIndex& LanguageServer::LinesOf(std::string_view text) const {
+  const std::pair key{text.data(), text.size()};
+  auto found = lineCache_.find(key);
+  if (found == lineCache_.end()) found = lineCache_.emplace(key, LineIndex(text)).first;
+  return found->second;
+}
+
 json LanguageServer::Request(const std::string& method, const json& params) {
+  lineCache_.clear();
   if (method == "initialize") return Initialize(params);
   if (method == "shutdown") {
     shutdown_ = true;
@@ -232,6 +240,7 @@ json LanguageServer::Request(const std::string& method, const json& params) {
 }
 
 void LanguageServer::Notification(const std::string& method, const json& params) {
+  lineCache_.clear();
   if (method == "textDocument/didOpen") {
     DidOpen(params);
   } else if (method == "textDocument/didChange") {
@@ -484,6 +493,7 @@ void LanguageServer::Assemble(const std::string& main) {
     if (file != main) results_.erase(file);
   }
   results_[main] = std::move(result);
+  lineCache_.clear();  // texts of the run before may be gone
 }
 
 std::string_view LanguageServer::TextOf(const std::string& path, const RunResult* result) const {
@@ -504,7 +514,7 @@ json LanguageServer::Position(std::string_view line, int32_t lineNumber, size_t 
 // The word at the column, to its end; the whole line without a column.
 json LanguageServer::WordRange(const std::string& file, int32_t line, int32_t column,
                                const RunResult* result) const {
-  const LineIndex lines(TextOf(file, result));
+  const LineIndex& lines = LinesOf(TextOf(file, result));
   const std::string_view text = line >= 1 ? lines.Line(static_cast<size_t>(line - 1)) : std::string_view();
   if (column <= 0) return json{{"start", Position(text, line, 0)}, {"end", Position(text, line, text.size())}};
   const size_t start = std::min(static_cast<size_t>(column - 1), text.size());
@@ -533,6 +543,7 @@ json LanguageServer::DiagnosticJson(const Diagnostic& diagnostic, const RunResul
 }
 
 void LanguageServer::PublishDiagnostics() {
+  lineCache_.clear();
   std::map<std::string, std::vector<std::string>> byUri;
   std::map<std::string, std::set<std::string>> seen;
   for (const auto& [main, result] : results_) {

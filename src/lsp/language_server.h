@@ -151,6 +151,9 @@ class LanguageServer {
   std::map<std::string, RunResult> results_;  // by main source
   std::set<std::string> dirty_;                // main sources to assemble
   std::map<std::string, std::string> published_;  // URI to the diagnostics last sent
+  // The lines of the texts looked at since the last change, by where the text is.
+  mutable std::map<std::pair<const char*, size_t>, LineIndex> lineCache_;
+  const LineIndex& LinesOf(std::string_view text) const;
 };
 
 }  // namespace korvix::lsp
