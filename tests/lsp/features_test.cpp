@@ -1,0 +1,383 @@
+// The features of the language server on small programs whose every word,
+// address and column is worked out by hand (docs/language.md gives the words:
+// MOVLW k is C00 + k, MOVWF f is 020 + f, GOTO k is A00 + k).
+#include <gtest/gtest.h>
+
+#include "lsp_session.h"
+
+namespace korvix::lsp::testing {
+namespace {
+
+// main.asm and the file it includes.
+//   line 1  COUNT EQU 12
+//   line 2          INCLUDE "defs.inc"      PORTB EQU 6
+//   line 3  START   MOVLW COUNT             0000:0C0C
+//   line 4          MOVWF PORTB             0001:0026
+//   line 5          GOTO START              0002:0A00
+//   line 6          MOV W,#3                0003:0C03, translated to MOVLW 3
+constexpr const char* MainText =
+    "COUNT EQU 12\n"
+    "        INCLUDE \"defs.inc\"\n"
+    "START   MOVLW COUNT\n"
+    "        MOVWF PORTB\n"
+    "        GOTO START\n"
+    "        MOV W,#3\n";
+
+class LspFeatures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session.disk.Files["/w/defs.inc"] = "PORTB EQU 6\n";
+    session.Initialize();
+    session.Open("/w/main.asm", MainText);
+  }
+  json Result(const std::string& method, const json& params) {
+    const json reply = session.Call(method, params);
+    EXPECT_TRUE(reply.contains("result")) << reply;
+    return reply.value("result", json());
+  }
+  std::string HoverText(int line, int character) {
+    const json result = Result("textDocument/hover", At("/w/main.asm", line, character));
+    if (result.is_null()) return "(none)";
+    return result.at("contents").at("value").get<std::string>();
+  }
+  Session session;
+};
+
+TEST_F(LspFeatures, AProgramWithoutErrorsPublishesEmptyLists) {
+  EXPECT_EQ(session.Published.at("file:///w/main.asm"), json::array());
+}
+
+TEST_F(LspFeatures, HoverShowsSymbolsMnemonicsAndTheWordOfTheLine) {
+  struct Case {
+    int Line;
+    int Character;
+    std::string Text;
+  };
+  const Case cases[] = {
+      {2, 14,
+       "**COUNT**: EQU symbol\n\nvalue 000Ch = 12, page 0, bank 0\n\ndefined in main.asm line 1\n\n---\n\n`0000:0C0C`"},
+      {3, 16,
+       "**PORTB**: EQU symbol\n\nvalue 0006h = 6, page 0, bank 0\n\ndefined in defs.inc line 1\n\n---\n\n`0001:0026`"},
+      {4, 14,
+       "**START**: label\n\nvalue 0000h = 0, page 0, bank 0\n\ndefined in main.asm line 3\n\n---\n\n`0002:0A00`"},
+      {3, 9,
+       "**MOVWF** f: copy W to f\n\noperand 1: 0-255\n\nword `0000 001f ffff`\n\n---\n\n`0001:0026`"},
+      {2, 0,
+       "**START**: label\n\nvalue 0000h = 0, page 0, bank 0\n\ndefined in main.asm line 3\n\n---\n\n`0000:0C0C`"},
+      {4, 5, "`0002:0A00`"},  // the blanks before GOTO: only the line
+      {0, 0,
+       "**COUNT**: EQU symbol\n\nvalue 000Ch = 12, page 0, bank 0\n\ndefined in main.asm line 1"},  // no word
+      {0, 7, "(none)"},  // EQU places no word
+  };
+  for (const Case& c : cases) EXPECT_EQ(HoverText(c.Line, c.Character), c.Text) << c.Line << ":" << c.Character;
+  // An alternative mnemonic: the native statement it became on this line.
+  const std::string mov = HoverText(5, 9);
+  EXPECT_TRUE(mov.starts_with("**MOV**: alternative mnemonic")) << mov;
+  EXPECT_NE(mov.find("here: `MOVLW 3`"), std::string::npos) << mov;
+  EXPECT_TRUE(mov.ends_with("`0003:0C03`")) << mov;
+}
+
+TEST_F(LspFeatures, DefinitionLeadsIntoTheIncludeFileAndToIt) {
+  EXPECT_EQ(Result("textDocument/definition", At("/w/main.asm", 3, 15)),
+            json::array({{{"uri", "file:///w/defs.inc"}, {"range", Range(0, 0, 0, 5)}}}));
+  EXPECT_EQ(Result("textDocument/definition", At("/w/main.asm", 4, 15)),
+            json::array({{{"uri", "file:///w/main.asm"}, {"range", Range(2, 0, 2, 5)}}}));
+  // On the INCLUDE line: the file it opened.
+  EXPECT_EQ(Result("textDocument/definition", At("/w/main.asm", 1, 19)),
+            json({{"uri", "file:///w/defs.inc"}, {"range", Range(0, 0, 0, 0)}}));
+  EXPECT_TRUE(Result("textDocument/definition", At("/w/main.asm", 2, 9)).is_null());
+}
+
+TEST_F(LspFeatures, ReferencesAndHighlights) {
+  const json withDeclaration{{"textDocument", Doc("/w/main.asm")}, {"position", Pos(4, 14)},
+                             {"context", {{"includeDeclaration", true}}}};
+  EXPECT_EQ(Result("textDocument/references", withDeclaration),
+            json::array({{{"uri", "file:///w/main.asm"}, {"range", Range(2, 0, 2, 5)}},
+                         {{"uri", "file:///w/main.asm"}, {"range", Range(4, 13, 4, 18)}}}));
+  json usesOnly = withDeclaration;
+  usesOnly["context"]["includeDeclaration"] = false;
+  EXPECT_EQ(Result("textDocument/references", usesOnly),
+            json::array({{{"uri", "file:///w/main.asm"}, {"range", Range(4, 13, 4, 18)}}}));
+  // PORTB from its use: the definition is in the other file.
+  EXPECT_EQ(Result("textDocument/references",
+                   {{"textDocument", Doc("/w/main.asm")}, {"position", Pos(3, 14)}, {"context", {{"includeDeclaration", true}}}}),
+            json::array({{{"uri", "file:///w/defs.inc"}, {"range", Range(0, 0, 0, 5)}},
+                         {{"uri", "file:///w/main.asm"}, {"range", Range(3, 14, 3, 19)}}}));
+  EXPECT_EQ(Result("textDocument/documentHighlight", At("/w/main.asm", 2, 2)),
+            json::array({{{"range", Range(2, 0, 2, 5)}, {"kind", 3}}, {{"range", Range(4, 13, 4, 18)}, {"kind", 2}}}));
+  EXPECT_EQ(Result("textDocument/documentHighlight", At("/w/main.asm", 3, 14)),
+            json::array({{{"range", Range(3, 14, 3, 19)}, {"kind", 2}}}));
+}
+
+TEST_F(LspFeatures, RenameEditsEveryPlaceInEveryFile) {
+  EXPECT_EQ(Result("textDocument/rename", {{"textDocument", Doc("/w/main.asm")}, {"position", Pos(3, 15)},
+                                           {"newName", "PORTC"}}),
+            json({{"changes",
+                   {{"file:///w/defs.inc", {{{"range", Range(0, 0, 0, 5)}, {"newText", "PORTC"}}}},
+                    {"file:///w/main.asm", {{{"range", Range(3, 14, 3, 19)}, {"newText", "PORTC"}}}}}}}));
+  EXPECT_EQ(Result("textDocument/rename", {{"textDocument", Doc("/w/main.asm")}, {"position", Pos(2, 3)},
+                                           {"newName", "begin"}}),
+            json({{"changes",
+                   {{"file:///w/main.asm",
+                     {{{"range", Range(2, 0, 2, 5)}, {"newText", "begin"}},
+                      {{"range", Range(4, 13, 4, 18)}, {"newText", "begin"}}}}}}}));
+}
+
+TEST_F(LspFeatures, RenameRefusesNamesTheAssemblerWouldReadOtherwise) {
+  struct Case {
+    std::string Name;
+    std::string Reason;
+  };
+  const Case cases[] = {
+      {"TWO WORDS", "it is not one word"}, {"A,B", "it is not one word"},   {"A.B", "it is not one word"},
+      {"A;B", "it is not one word"},       {"'A'", "it is not one word"},   {"\"A\"", "it is not one word"},
+      {"A\\B", "it is not one word"},      {"", "it is not one word"},      {"movwf", "it is a mnemonic"},
+      {"GOTO", "it is a mnemonic"},        {"MOV", "it is an alternative mnemonic"},
+      {"org", "it is a directive"},        {"INCLUDE", "it is a directive"}, {"12AB", "it reads as a number"},
+      {"$10", "it reads as a number"},     {"+5", "it reads as a number"},  {"A\tB", "it holds a tab"},
+      {"count", "the symbol COUNT exists already"}, {"PORTB", "the symbol PORTB exists already"},
+  };
+  for (const Case& c : cases) {
+    const json reply = session.Call("textDocument/rename",
+                                    {{"textDocument", Doc("/w/main.asm")}, {"position", Pos(2, 0)}, {"newName", c.Name}});
+    ASSERT_TRUE(reply.contains("error")) << c.Name;
+    EXPECT_EQ(reply.at("error").at("code"), -32602) << c.Name;
+    EXPECT_EQ(reply.at("error").at("message"), "cannot rename to \"" + c.Name + "\": " + c.Reason);
+  }
+  // A name that merely looks odd is fine; so is the symbol's own name in another case.
+  for (const std::string name : {"-5", "LOOP_2", "start"}) {
+    const json reply = session.Call("textDocument/rename",
+                                    {{"textDocument", Doc("/w/main.asm")}, {"position", Pos(2, 0)}, {"newName", name}});
+    EXPECT_TRUE(reply.contains("result")) << name << reply;
+  }
+}
+
+TEST_F(LspFeatures, DocumentSymbolsAreTheLabelsAndEqusInOrder) {
+  const json symbols = Result("textDocument/documentSymbol", {{"textDocument", Doc("/w/main.asm")}});
+  ASSERT_EQ(symbols.size(), 2u);
+  EXPECT_EQ(symbols[0].at("name"), "COUNT");
+  EXPECT_EQ(symbols[0].at("kind"), 14);
+  EXPECT_EQ(symbols[0].at("detail"), "EQU 000Ch");
+  EXPECT_EQ(symbols[0].at("selectionRange"), Range(0, 0, 0, 5));
+  EXPECT_EQ(symbols[0].at("range"), Range(0, 0, 0, 12));
+  EXPECT_EQ(symbols[1].at("name"), "START");
+  EXPECT_EQ(symbols[1].at("kind"), 12);
+  EXPECT_EQ(symbols[1].at("selectionRange"), Range(2, 0, 2, 5));
+}
+
+TEST_F(LspFeatures, CompletionOffersMnemonicsDirectivesAndSymbols) {
+  const json items = Result("textDocument/completion", At("/w/main.asm", 6, 0)).at("items");
+  std::map<std::string, json> byLabel;
+  for (const json& item : items) byLabel[item.at("label").get<std::string>()] = item;
+  ASSERT_TRUE(byLabel.count("MOVWF"));
+  EXPECT_EQ(byLabel["MOVWF"].at("detail"), "f  copy W to f");
+  ASSERT_TRUE(byLabel.count("INCLUDE"));
+  EXPECT_EQ(byLabel["INCLUDE"].at("detail"), "directive");
+  ASSERT_TRUE(byLabel.count("MOV"));
+  EXPECT_NE(byLabel["MOV"].at("detail").get<std::string>().find("MOV W,#k = MOVLW k"), std::string::npos);
+  ASSERT_TRUE(byLabel.count("START"));
+  EXPECT_EQ(byLabel["START"].at("detail"), "label 0000h = 0");
+  ASSERT_TRUE(byLabel.count("PORTB"));
+  EXPECT_EQ(byLabel["PORTB"].at("detail"), "EQU 0006h = 6");
+}
+
+TEST_F(LspFeatures, IncrementalChangesEditTheBuffer) {
+  // "START" on line 5 becomes "STAR": an unknown word, at columns 13 to 17.
+  session.Notify("textDocument/didChange",
+                 {{"textDocument", {{"uri", "file:///w/main.asm"}, {"version", 2}}},
+                  {"contentChanges", {{{"range", Range(4, 17, 4, 18)}, {"text", ""}}}}});
+  const json& diagnostics = session.Published.at("file:///w/main.asm");
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics;
+  EXPECT_EQ(diagnostics[0].at("message"), "unrecognized word:STAR");
+  EXPECT_EQ(diagnostics[0].at("range"), Range(4, 13, 4, 17));
+  // Back as a whole text: the list is emptied.
+  session.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///w/main.asm"}, {"version", 3}}},
+                                            {"contentChanges", {{{"text", MainText}}}}});
+  EXPECT_EQ(session.Published.at("file:///w/main.asm"), json::array());
+}
+
+// The errors and the warning of a line each, with their notes.
+//   line 1  <TAB>MOVLW 1      tab warning and "Expected OpCode" at column 1
+//   line 2  LOOP: MOVLW 2
+//   line 3          MOVWFF 3  "Expected OpCode" at column 9
+//   line 4          GOTO LOOP "unrecognized word:LOOP" at column 14
+constexpr const char* FaultyText = "\tMOVLW 1\nLOOP: MOVLW 2\n        MOVWFF 3\n        GOTO LOOP\n";
+
+TEST(LspDiagnostics, EachDiagnosticHasItsWordSeverityGroupAndNotes) {
+  Session session;
+  session.Initialize();
+  session.Open("/w/bad.asm", FaultyText);
+  json diagnostics = session.Published.at("file:///w/bad.asm");
+  std::sort(diagnostics.begin(), diagnostics.end(), [](const json& a, const json& b) {
+    return std::pair(a.at("range").at("start").at("line").get<int>(), a.at("severity").get<int>()) <
+           std::pair(b.at("range").at("start").at("line").get<int>(), b.at("severity").get<int>());
+  });
+  ASSERT_EQ(diagnostics.size(), 4u) << diagnostics;
+  struct Expected {
+    json Range;
+    int Severity;
+    std::string Message;
+    std::string Note;
+  };
+  const Expected expected[] = {
+      {Range(0, 0, 0, 6), 1, "Expected OpCode as first or second word",
+       "the line starts with a tab, which is part of the word \"\tMOVLW\"; indent with blanks"},
+      {Range(0, 0, 0, 6), 2, "tab inside a word: indent with blanks", ""},
+      {Range(2, 8, 2, 14), 1, "Expected OpCode as first or second word",
+       "\"MOVWFF\" is not a mnemonic; did you mean MOVWF?"},
+      {Range(3, 13, 3, 17), 1, "unrecognized word:LOOP", "the label is \"LOOP:\"; labels take no colon"},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    const json& d = diagnostics[i];
+    EXPECT_EQ(d.at("range"), expected[i].Range) << i;
+    EXPECT_EQ(d.at("severity"), expected[i].Severity) << i;
+    EXPECT_EQ(d.at("message"), expected[i].Message) << i;
+    if (expected[i].Note.empty()) {
+      EXPECT_FALSE(d.contains("relatedInformation")) << d;
+    } else {
+      ASSERT_EQ(d.at("relatedInformation").size(), 1u) << d;
+      EXPECT_EQ(d.at("relatedInformation")[0].at("message"), expected[i].Note);
+      EXPECT_EQ(d.at("relatedInformation")[0].at("location"),
+                json({{"uri", "file:///w/bad.asm"}, {"range", expected[i].Range}}));
+    }
+  }
+  EXPECT_EQ(diagnostics[1].at("code"), "tab");
+  EXPECT_FALSE(diagnostics[0].contains("code"));
+}
+
+TEST(LspDiagnostics, QuickFixesForTheTabTheColonAndTheMisspelling) {
+  Session session;
+  session.Initialize();
+  session.Open("/w/bad.asm", FaultyText);
+  const json reply = session.Call("textDocument/codeAction", {{"textDocument", Doc("/w/bad.asm")},
+                                                              {"range", Range(0, 0, 4, 0)},
+                                                              {"context", {{"diagnostics", json::array()}}}});
+  std::map<std::string, json> edits;
+  for (const json& action : reply.at("result")) {
+    EXPECT_EQ(action.at("kind"), "quickfix");
+    EXPECT_EQ(action.at("diagnostics").size(), 1u);
+    edits[action.at("title").get<std::string>()] = action.at("edit").at("changes");
+  }
+  ASSERT_EQ(edits.size(), 3u) << reply;
+  EXPECT_EQ(edits.at("Indent with blanks"),
+            json({{"file:///w/bad.asm", {{{"range", Range(0, 0, 0, 8)}, {"newText", "        MOVLW 1"}}}}}));
+  EXPECT_EQ(edits.at("Write the label LOOP without a colon"),
+            json({{"file:///w/bad.asm", {{{"range", Range(1, 4, 1, 5)}, {"newText", ""}}}}}));
+  EXPECT_EQ(edits.at("Change MOVWFF to MOVWF"),
+            json({{"file:///w/bad.asm", {{{"range", Range(2, 8, 2, 14)}, {"newText", "MOVWF"}}}}}));
+  // Only the lines of the range asked for.
+  const json one = session.Call("textDocument/codeAction", {{"textDocument", Doc("/w/bad.asm")},
+                                                            {"range", Range(2, 0, 2, 3)},
+                                                            {"context", {{"diagnostics", json::array()}}}});
+  ASSERT_EQ(one.at("result").size(), 1u);
+  EXPECT_EQ(one.at("result")[0].at("title"), "Change MOVWFF to MOVWF");
+}
+
+TEST(LspDiagnostics, AnIncludedFileGetsItsOwnAndIsNotAssembledAlone) {
+  Session session;
+  // Alone, sub.inc would not know VAL.
+  session.disk.Files["/w/sub.inc"] = "\tMOVLW VAL\n";
+  session.Initialize();
+  session.Open("/w/two.asm", "VAL EQU 3\n        INCLUDE \"sub.inc\"\n");
+  EXPECT_EQ(session.Published.at("file:///w/two.asm"), json::array());
+  ASSERT_EQ(session.Published.at("file:///w/sub.inc").size(), 2u);
+  // The open buffer stands in for the disk file; the fix empties the list.
+  session.Open("/w/sub.inc", "        MOVLW VAL\n");
+  EXPECT_EQ(session.Published.at("file:///w/sub.inc"), json::array());
+  EXPECT_EQ(session.Published.at("file:///w/two.asm"), json::array());
+  session.Notify("textDocument/didChange", {{"textDocument", {{"uri", "file:///w/sub.inc"}, {"version", 2}}},
+                                            {"contentChanges", {{{"text", "        MOVLW VAL + NOPE\n"}}}}});
+  ASSERT_EQ(session.Published.at("file:///w/sub.inc").size(), 1u);
+  EXPECT_EQ(session.Published.at("file:///w/sub.inc")[0].at("range"), Range(0, 20, 0, 24));
+  EXPECT_EQ(session.Published.at("file:///w/two.asm"), json::array());
+  // Hover in the included file answers from the run of the main source.
+  const json hover = session.Call("textDocument/hover", At("/w/sub.inc", 0, 15));
+  EXPECT_NE(hover.at("result").at("contents").at("value").get<std::string>().find("defined in two.asm line 1"),
+            std::string::npos);
+  // Once the main source closes, the include file is a main source of its own.
+  session.Notify("textDocument/didClose", {{"textDocument", Doc("/w/two.asm")}});
+  ASSERT_EQ(session.Published.at("file:///w/sub.inc").size(), 2u) << session.Published.at("file:///w/sub.inc");
+}
+
+TEST(LspDiagnostics, TwoMainSourcesOfOneIncludeFileGiveTheUnionWithoutDuplicates) {
+  Session session;
+  session.disk.Files["/w/c.inc"] = "        MOVLW VAL\n        GOTO ONLYB\n";
+  session.Initialize();
+  session.Open("/w/a.asm", "        INCLUDE \"c.inc\"\nONLYB\n");
+  session.Open("/w/b.asm", "        INCLUDE \"c.inc\"\n");
+  session.Open("/w/c.inc", "        MOVLW VAL\n        GOTO ONLYB\n");
+  std::vector<std::string> messages;
+  for (const json& d : session.Published.at("file:///w/c.inc")) messages.push_back(d.at("message"));
+  std::sort(messages.begin(), messages.end());
+  EXPECT_EQ(messages, (std::vector<std::string>{"unrecognized word:ONLYB", "unrecognized word:VAL"}));
+}
+
+TEST(LspDiagnostics, ColumnsAreCountedInTheUnitsOfTheClient) {
+  struct Case {
+    std::string Line;
+    bool Utf8;
+    int Start;
+    int End;
+  };
+  // NOPE stands after the label, a blank, GOTO and a blank.
+  const Case cases[] = {
+      {"\xC3\xA9 GOTO NOPE", false, 7, 11},       {"\xC3\xA9 GOTO NOPE", true, 8, 12},
+      {"\xF0\x9F\x98\x80 GOTO NOPE", false, 8, 12}, {"\xF0\x9F\x98\x80 GOTO NOPE", true, 10, 14},
+  };
+  for (const Case& c : cases) {
+    Session session;
+    session.Initialize(c.Utf8);
+    session.Open("/w/u.asm", c.Line + "\n");
+    const json& diagnostics = session.Published.at("file:///w/u.asm");
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0].at("range"), Range(0, c.Start, 0, c.End)) << c.Line;
+  }
+}
+
+TEST(LspDiagnostics, BytesThatAreNotUtf8CountOneUnitAndArriveAsCharacters) {
+  for (const bool utf8 : {false, true}) {
+    Session session;
+    session.disk.Files["/w/latin.inc"] = "\xE9 GOTO N\xE9\n";
+    session.Initialize(utf8);
+    session.Open("/w/l.asm", "        INCLUDE \"latin.inc\"\n");
+    const json& diagnostics = session.Published.at("file:///w/latin.inc");
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0].at("range"), Range(0, 7, 0, 9));
+    EXPECT_EQ(diagnostics[0].at("message"), "unrecognized word:N\xC3\xA9");
+  }
+}
+
+TEST(LspDiagnostics, IncludeFilesAreSearchedFromTheFolderGiven) {
+  struct Case {
+    ServerOptions Options;
+    std::string Workspace;
+    size_t Errors;
+  };
+  ServerOptions inFolder;
+  inFolder.WorkingFolder = "/other";
+  ServerOptions withI;
+  withI.Settings.IncludeFolders = {"lib"};
+  ServerOptions defined;
+  defined.Settings.PredefinedSymbols = {{"BOARD_B", "1"}};
+  const Case cases[] = {
+      {{}, "file:///w", 1},  // only /other/x.inc exists: not found
+      {inFolder, "file:///w", 0},
+      {{}, "", 1},           // the folder of the source, /w/src
+      {withI, "file:///w", 0},  // found in /w/lib
+  };
+  for (const Case& c : cases) {
+    Session session(c.Options);
+    session.disk.Files["/other/x.inc"] = "X EQU 1\n";
+    session.disk.Files["/w/lib/x.inc"] = "X EQU 1\n";
+    session.Initialize(false, c.Workspace);
+    session.Open("/w/src/m.asm", "        INCLUDE \"x.inc\"\n        MOVLW X\n");
+    EXPECT_EQ(session.Published.at("file:///w/src/m.asm").size(), c.Errors) << session.Published.at("file:///w/src/m.asm");
+  }
+  Session board(defined);
+  board.Initialize();
+  board.Open("/w/d.asm", "        IFDEF BOARD_B\n        GOTO NOPE\n        ENDIF\n");
+  EXPECT_EQ(board.Published.at("file:///w/d.asm").size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvix::lsp::testing
