@@ -223,6 +223,8 @@ json LanguageServer::Request(const std::string& method, const json& params) {
   lineCache_.clear();
   if (method == "initialize") return Initialize(params);
   if (method == "shutdown") {
+    // Changes not yet assembled get their diagnostics before the end.
+    RunPending();
     shutdown_ = true;
     return nullptr;
   }
