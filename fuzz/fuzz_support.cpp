@@ -68,8 +68,14 @@ bool HasLineLikeDiagnostic(std::string_view text) {
   // Looks at each "ERROR: " in the text rather than at each line end: an
   // input has many lines and seldom the text.
   constexpr std::string_view Lead = "ERROR: ";
+  // A file may begin with a UTF-8 byte-order mark, which the reader passes
+  // over: a line behind it at the start of a file (the input's start, or
+  // after a separator line) begins with the lead too.
+  constexpr std::string_view Mark = "\xEF\xBB\xBF";
   for (size_t at = text.find(Lead); at != std::string_view::npos; at = text.find(Lead, at + 1)) {
     if (at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n') return true;
+    const bool behindMark = at >= Mark.size() && text.substr(at - Mark.size(), Mark.size()) == Mark;
+    if (behindMark && (at == Mark.size() || text[at - Mark.size() - 1] == '\n')) return true;
   }
   return false;
 }

@@ -31,6 +31,7 @@ inline constexpr int InstructionRowCapacity = 45;   // table rows 1..44, row 45 
 inline constexpr int NativeInstructionCount = 44;
 inline constexpr int MaxIncludeDepth = 32;          // open source files, the main file counts
 inline constexpr int ListingPrefixWidth = 15;
+inline constexpr int MaxMnemonicSuggestions = 20;  // "did you mean" notes of a run
 
 inline constexpr int32_t UnresolvedValue = -99999999;
 inline constexpr int32_t AlternativeMnemonicCode = 999;
@@ -101,6 +102,7 @@ struct AssemblerState {
   int32_t WarningCount = 0;
   int32_t LinesReadInPass1 = 0;  // over the main file and every INCLUDE file
   int32_t ListingLinesWritten = 0;
+  int32_t MnemonicSuggestionsLeft = 0;  // closest-mnemonic notes still to be made in this run
   // The source files of the run, each once, and which of them each open
   // level reads: so that a placed word can name its line with three numbers.
   std::vector<std::string> FileNames;

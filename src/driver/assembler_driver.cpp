@@ -65,6 +65,7 @@ void ResetAssembler(AssemblerState& state) {
   state.WarningCount = 0;
   state.LinesReadInPass1 = 0;
   state.ListingLinesWritten = 0;
+  state.MnemonicSuggestionsLeft = MaxMnemonicSuggestions;
   state.FileNames.clear();
   state.FileIndexStack.clear();
   for (SourcePosition& at : state.SymbolDefinedAt) at.File.clear();

@@ -34,8 +34,12 @@ LineWord WordFrom(std::string_view line, size_t from) {
   return {line.substr(start, end - start), static_cast<int32_t>(start + 1)};
 }
 
+// Levenshtein distance of two short texts (b at most MaxCompared bytes), in
+// one row kept on the stack.
+constexpr size_t MaxCompared = 16;
+
 size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
+  std::array<size_t, MaxCompared + 1> row{};
   for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
     size_t diagonal = row[0];
@@ -49,8 +53,6 @@ size_t EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-// Built by appending: "\"" + std::string(text) draws a false -Wrestrict from
-// g++ 12 at -O3.
 std::string Quoted(std::string_view text) {
   std::string quoted(1, '"');
   quoted += text;
@@ -86,6 +88,10 @@ std::string ClosestMnemonic(const AssemblerState& state, std::string_view word) 
   std::string best;
   size_t bestDistance = 3;  // a slip is at most two characters
   const auto consider = [&](std::string_view name) {
+    // A slip changes the length by two at the most: most names are passed
+    // over on their length alone, which matters in a file full of errors.
+    const size_t gap = name.size() > upper.size() ? name.size() - upper.size() : upper.size() - name.size();
+    if (gap >= bestDistance || name.size() > MaxCompared) return;
     const size_t distance = EditDistance(upper, name);
     if (distance < bestDistance && distance < upper.size()) {
       bestDistance = distance;
@@ -97,11 +103,15 @@ std::string ClosestMnemonic(const AssemblerState& state, std::string_view word) 
   return bestDistance == 0 ? std::string() : best;
 }
 
-std::vector<std::string> MissingOpCodeNotes(const AssemblerState& state) {
+std::vector<std::string> MissingOpCodeNotes(AssemblerState& state) {
   const LineWord first = FirstWordOfLine(state.CurrentLine);
   if (first.Text.find('\t') != std::string_view::npos) {
     return {"the line starts with a tab, which is part of the word " + Quoted(first.Text) + "; indent with blanks"};
   }
+  // A source that is no program (a binary file included by mistake) has an
+  // error on every line: suggestions are made for the first ones only.
+  if (state.MnemonicSuggestionsLeft <= 0) return {};
+  --state.MnemonicSuggestionsLeft;
   for (const LineWord& word : {first, SecondWordOfLine(state.CurrentLine)}) {
     if (word.Text.empty() || FindMnemonic(state, word.Text) != 0 || IsDirective(word.Text)) continue;
     const std::string closest = ClosestMnemonic(state, word.Text);

@@ -28,7 +28,8 @@ std::string ClosestMnemonic(const AssemblerState& state, std::string_view word);
 
 // For "Expected OpCode as first or second word" on the current line: a tab
 // in its first word, or the mnemonic that a word was likely meant to be.
-std::vector<std::string> MissingOpCodeNotes(const AssemblerState& state);
+// Suggests a mnemonic for the first MaxMnemonicSuggestions such lines of a run.
+std::vector<std::string> MissingOpCodeNotes(AssemblerState& state);
 
 // For "parm N exceeds maximum value": the value and its limit, or why a
 // GOTO or CALL cannot reach its target. word: the operand as written.

@@ -210,3 +210,26 @@ TEST(AssembleFile, RecordsOnlyForAnAttachedRecorder) {
 
 }  // namespace
 }  // namespace korvix
+
+namespace korvix {
+namespace {
+
+// A source with an error on every line (a binary file, say) gets the
+// "did you mean" note on its first twenty such lines only.
+TEST(AssembleFile, SuggestsAMnemonicForTheFirstTwentyLinesOnly) {
+  // Each line its own label, so that only the misspelt mnemonic is reported.
+  std::vector<std::string> lines;
+  for (int i = 1; i <= MaxMnemonicSuggestions + 1; ++i) lines.push_back(testing::NumberedName("L", i) + "      MOVWFF 5");
+  const testing::RunResult run = testing::AssembleInMemory(testing::CrLfLines(lines));
+  ASSERT_EQ(run.Diagnostics.size(), lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool noted = i < static_cast<size_t>(MaxMnemonicSuggestions);
+    ASSERT_EQ(run.Diagnostics[i].Notes.size(), noted ? 1u : 0u) << "line " << i + 1;
+    if (noted) {
+      EXPECT_EQ(run.Diagnostics[i].Notes[0], "\"MOVWFF\" is not a mnemonic; did you mean MOVWF?");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvix
