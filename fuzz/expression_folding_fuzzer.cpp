@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   if (input.find_first_of("\r\n") != std::string_view::npos) return 0;
 
-  RoutineBench bench;
+  static RoutineBench bench;
+  bench.StartInput();
   auto& words = bench.State->LineWords;
   std::vector<std::string> before;
   bool hasOperatorOrParenthesis = false;

@@ -23,6 +23,18 @@ RoutineBench::RoutineBench() : State(std::make_unique<AssemblerState>()) {
 
 const std::string& RoutineBench::Listing() { return Files.Unfinished["fuzz.lst"]; }
 
+void RoutineBench::StartInput() {
+  AssemblerState& state = *State;
+  for (int slot = 1; slot <= WordSlotCount; ++slot) state.LineWords[slot].clear();
+  state.WordSlotsInUse = WordSlotCount;
+  state.ErrorCount = 0;
+  state.WarningCount = 0;
+  state.TranslationText.clear();
+  Window.Errors = 0;
+  Window.Warnings = 0;
+  Files.Unfinished["fuzz.lst"].clear();
+}
+
 bool AllLinesEndWithCrLf(std::string_view text) {
   if (text.empty()) return true;
   if (!text.ends_with("\r\n")) return false;

@@ -40,6 +40,10 @@ struct RoutineBench {
 
   RoutineBench();
   const std::string& Listing();
+  // Puts back what a routine may have changed, so that one bench serves
+  // every input of a process: a state is large, and building one for each
+  // input cost more than the routine under test.
+  void StartInput();
 };
 
 // Every line of text ends with CR LF, and no CR or LF stands anywhere else.

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvix;
   using namespace korvix::fuzzing;
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  RoutineBench bench;
+  static RoutineBench bench;
+  bench.StartInput();
   // All 40 words, and the two or none that a line in a skipped region needs.
   for (const int wordLimit : {WordSlotCount, 2, 0}) {
     // Words of an earlier line must not show through.

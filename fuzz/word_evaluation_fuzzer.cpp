@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Words come out of source lines, which never hold a CR or an LF.
   if (word.find_first_of("\r\n") != std::string_view::npos) return 0;
 
-  RoutineBench bench;
+  static RoutineBench bench;
+  bench.StartInput();
   int slot = 1;
   for (const Symbol& symbol : Symbols) {
     bench.State->SymbolNames[slot] = symbol.Name;

@@ -124,7 +124,13 @@ struct AssemblerState {
   std::array<int32_t, WordSlotCount + 1> WordColumns{};
   std::string_view CurrentLine;  // the line being processed, as read
   // Where each symbol was defined first in pass 1, for notes under diagnostics.
-  std::array<SourcePosition, SymbolCapacity + 1> SymbolDefinedAt{};
+  // (An index into FileNames and a line; File -1 for none: the array is
+  // built with every state, so it holds no strings.)
+  struct DefinitionLine {
+    int32_t File = -1;
+    int32_t Line = 0;
+  };
+  std::array<DefinitionLine, SymbolCapacity + 1> SymbolDefinedAt{};
   // Diagnostics of pass 1, held back until its end: a note may need what
   // later lines define. The front end hears of them when pass 1 is over.
   std::vector<Diagnostic> HeldDiagnostics;

@@ -91,10 +91,11 @@ void ReleaseHeldDiagnostics(AssemblerState& state) {
       // Known at the end of pass 1, not on the line: a later definition.
       const std::string_view name = std::string_view(diagnostic.Message).substr(Unrecognized.size());
       const SymbolSearch search = SearchSymbolTable(state, name);
-      if (search.End == SymbolSearchEnd::AtName && !state.SymbolDefinedAt[search.Slot].File.empty()) {
-        const SourcePosition& at = state.SymbolDefinedAt[search.Slot];
-        diagnostic.Notes.push_back(std::string(name) + " is defined further down, at " + at.File + ":" +
-                                   std::to_string(at.Line) + "; an expression can only use symbols defined above it");
+      if (search.End == SymbolSearchEnd::AtName && state.SymbolDefinedAt[search.Slot].File >= 0) {
+        const AssemblerState::DefinitionLine& at = state.SymbolDefinedAt[search.Slot];
+        diagnostic.Notes.push_back(std::string(name) + " is defined further down, at " +
+                                   state.FileNames[static_cast<size_t>(at.File)] + ":" + std::to_string(at.Line) +
+                                   "; an expression can only use symbols defined above it");
       }
     }
     state.Window->ReportDiagnostic(diagnostic);

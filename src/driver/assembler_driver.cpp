@@ -68,7 +68,7 @@ void ResetAssembler(AssemblerState& state) {
   state.MnemonicSuggestionsLeft = MaxMnemonicSuggestions;
   state.FileNames.clear();
   state.FileIndexStack.clear();
-  for (SourcePosition& at : state.SymbolDefinedAt) at.File.clear();
+  state.SymbolDefinedAt.fill({});
   state.HeldDiagnostics.clear();
   state.HoldDiagnostics = false;
   state.MnemonicLabelLines.clear();

@@ -36,8 +36,8 @@ void RequestInclude(AssemblerState& state) {
 void NoteDefinitionLine(AssemblerState& state, int32_t slot, DefinitionKind kind) {
   if (state.SourceStack.empty()) return;
   const SourcePosition& line = state.SourceStack.back();
-  SourcePosition& at = state.SymbolDefinedAt[slot];
-  if (at.File.empty()) at = line;
+  AssemblerState::DefinitionLine& at = state.SymbolDefinedAt[slot];
+  if (at.File < 0 && !state.FileIndexStack.empty()) at = {state.FileIndexStack.back(), line.Line};
   if (state.Recorder != nullptr) {
     state.Recorder->Definition(state.LineWords[1], kind, {line.File, line.Line, SlotColumn(state, 1)});
   }
