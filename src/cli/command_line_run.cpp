@@ -155,12 +155,7 @@ int RunCommandLine(const CommandLineOptions& options, bool color, std::ostream& 
     // Reported at the INCLUDE line, so that editors find it like a diagnostic.
     Diagnostic diagnostic;
     diagnostic.Message = failure.what();
-    const std::vector<SourcePosition>& where = failure.IncludeLine;
-    diagnostic.File = where.back().File;
-    diagnostic.Line = where.back().Line;
-    for (size_t level = 0; level + 1 < where.size(); ++level) {
-      diagnostic.IncludedFrom.emplace_back(where[level].File, where[level].Line);
-    }
+    PlaceDiagnostic(diagnostic, failure.IncludeLine);
     printer.Print(diagnostic);
     return ExitFailure;
   } catch (const IoFailure& failure) {

@@ -1,5 +1,7 @@
 #include "cli/diagnostic_printer.h"
 
+#include "core/ascii_text.h"
+
 namespace korvix::cli {
 namespace {
 
@@ -14,26 +16,9 @@ constexpr std::string_view ResetColor = "\033[0m";
 constexpr std::string_view IncludedFirst = "In file included from ";
 constexpr std::string_view IncludedFurther = "                 from ";
 
-// A tab or another byte a terminal would not show as it is, made visible:
-// "<TAB>", or "\x1A" and the like.
-std::string Visible(std::string_view text) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      shown += "<TAB>";
-    } else if (byte < 32 || byte > 126) {
-      shown += "\\x";
-      shown += Digits[byte >> 4];
-      shown += Digits[byte & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
+// A terminal would not show a tab or another control byte as it is, and
+// may show bytes above 126 as anything.
+std::string Visible(std::string_view text) { return ShowControlBytes(text, HighBytes::AsCodes); }
 
 std::string_view TrimTrailingBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);

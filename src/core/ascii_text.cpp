@@ -37,4 +37,23 @@ std::string DecimalText(int32_t value) {
   return std::string(digits, result.ptr);
 }
 
+std::string ShowControlBytes(std::string_view text, HighBytes high) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      shown += "<TAB>";
+    } else if (byte < 32 || byte == 127 || (byte > 127 && high == HighBytes::AsCodes)) {
+      shown += "\\x";
+      shown += Digits[byte >> 4];
+      shown += Digits[byte & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 }  // namespace korvix

@@ -66,6 +66,15 @@ inline bool EqualsUpperCased(std::string_view text, std::string_view upperKeywor
   }
   return true;
 }
+// Which bytes ShowControlBytes writes out as codes besides the control
+// bytes: all above 126 (a terminal may show them as anything), or none (a
+// window shows UTF-8 as the text it is).
+enum class HighBytes { AsCodes, AsTheyAre };
+
+// The text with a tab written "<TAB>" and every control byte (below 32, and
+// 127) as its code ("\x1A"), so that a message shows what the line held.
+std::string ShowControlBytes(std::string_view text, HighBytes high);
+
 // The decimal form of a value: digits, a leading "-" when negative.
 std::string DecimalText(int32_t value);
 

@@ -27,13 +27,7 @@ void TellFrontEnd(AssemblerState& state, Severity kind, std::string_view message
   diagnostic.ListingLine = state.ListingLinesWritten;
   if (state.PassNumber == 2) diagnostic.WordAddress = state.LocationCounter;
   diagnostic.Notes = std::move(detail.Notes);
-  if (!where.empty()) {
-    diagnostic.File = where.back().File;
-    diagnostic.Line = where.back().Line;
-    for (size_t level = 0; level + 1 < where.size(); ++level) {
-      diagnostic.IncludedFrom.emplace_back(where[level].File, where[level].Line);
-    }
-  }
+  PlaceDiagnostic(diagnostic, where);
   if (state.HoldDiagnostics) {
     state.HeldDiagnostics.push_back(std::move(diagnostic));
     // A source with errors without end must not hold them all: past this

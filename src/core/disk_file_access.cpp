@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/buffered_output_file.h"
 #include "core/file_access.h"
 #include "core/io_failure.h"
 #include "core/temporary_files.h"
@@ -14,7 +15,6 @@
 namespace korvix {
 namespace {
 
-constexpr size_t OutputBufferSize = 1 << 16;
 
 // A regular file is read as far as it reached when it was opened, as if it
 // had been read whole at that moment. Block by block, a file that grows while
@@ -59,52 +59,23 @@ class DiskInputFile : public InputFile {
   FileIdentity identity_;
 };
 
-// Writes are collected in a buffer and handed to the system in large blocks.
-// The buffer has its full size from the start and a count of the bytes in
-// use, so that appending is a plain copy without a capacity check. Its bytes
-// are not cleared first: a small file touches only the memory it fills.
-//
 // The bytes go to a temporary file that the run created itself, exclusively
 // and without following a link, so nothing that stood at that name before is
 // ever written. It is renamed over the final name only when complete: an old
 // file is either kept whole or replaced whole, whatever stops the run.
-class DiskOutputFile : public OutputFile {
+class DiskOutputFile : public BufferedOutputFile {
  public:
   DiskOutputFile(std::string finalPath, std::string temporaryPath, int descriptor, int registrySlot)
       : finalPath_(std::move(finalPath)),
         temporaryPath_(std::move(temporaryPath)),
         descriptor_(descriptor),
-        registrySlot_(registrySlot),
-        buffer_(new char[OutputBufferSize]) {}
+        registrySlot_(registrySlot) {}
   ~DiskOutputFile() override {
     if (committed_) return;
     TemporaryGuard guard;
     if (descriptor_ >= 0) ::close(descriptor_);
     ::unlink(temporaryPath_.c_str());
     ReleaseTemporary(registrySlot_);
-  }
-
-  void Write(std::string_view bytes) override {
-    if (used_ + bytes.size() > OutputBufferSize) {
-      FlushBuffer();
-      if (bytes.size() >= OutputBufferSize) {
-        WriteThrough(bytes);
-        return;
-      }
-    }
-    Append(bytes);
-  }
-
-  // One size check and no virtual call per part: this runs for every
-  // listing line.
-  void WriteLine(std::string_view first, std::string_view second) override {
-    if (used_ + first.size() + second.size() + 2 > OutputBufferSize) {
-      OutputFile::WriteLine(first, second);
-      return;
-    }
-    Append(first);
-    Append(second);
-    Append("\r\n");
   }
 
   void Finish(Durability durability) override {
@@ -129,12 +100,7 @@ class DiskOutputFile : public OutputFile {
     throw MakeIoFailureFromErrno(action, finalPath_, errorNumber);
   }
 
-  void FlushBuffer() {
-    WriteThrough(std::string_view(buffer_.get(), used_));
-    used_ = 0;
-  }
-
-  void WriteThrough(std::string_view bytes) {
+  void WriteThrough(std::string_view bytes) override {
     while (!bytes.empty()) {
       const ssize_t done = ::write(descriptor_, bytes.data(), bytes.size());
       if (done < 0) {
@@ -145,19 +111,10 @@ class DiskOutputFile : public OutputFile {
     }
   }
 
-  // The caller has made sure that the bytes fit.
-  void Append(std::string_view bytes) {
-    if (bytes.empty()) return;
-    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-
   std::string finalPath_;
   std::string temporaryPath_;
   int descriptor_;
   int registrySlot_;
-  std::unique_ptr<char[]> buffer_;
-  size_t used_ = 0;
   bool committed_ = false;
 };
 

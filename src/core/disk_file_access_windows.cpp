@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/buffered_output_file.h"
 #include "core/file_access.h"
 #include "core/io_failure.h"
 #include "core/temporary_files.h"
@@ -17,7 +18,6 @@
 namespace korvix {
 namespace {
 
-constexpr size_t OutputBufferSize = 1 << 16;
 
 // A file held open by another program (a programmer's software that has
 // loaded the HEX file, an editor) refuses to be opened or replaced for a
@@ -100,41 +100,19 @@ class DiskInputFile : public InputFile {
   FileIdentity identity_;
 };
 
-class DiskOutputFile : public OutputFile {
+class DiskOutputFile : public BufferedOutputFile {
  public:
   DiskOutputFile(std::string finalPath, std::string temporaryPath, HANDLE handle, int registrySlot)
       : finalPath_(std::move(finalPath)),
         temporaryPath_(std::move(temporaryPath)),
         handle_(handle),
-        registrySlot_(registrySlot),
-        buffer_(new char[OutputBufferSize]) {}
+        registrySlot_(registrySlot) {}
   ~DiskOutputFile() override {
     if (committed_) return;
     TemporaryGuard guard;
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
     ::DeleteFileW(WideFromUtf8(temporaryPath_).c_str());
     ReleaseTemporary(registrySlot_);
-  }
-
-  void Write(std::string_view bytes) override {
-    if (used_ + bytes.size() > OutputBufferSize) {
-      FlushBuffer();
-      if (bytes.size() >= OutputBufferSize) {
-        WriteThrough(bytes);
-        return;
-      }
-    }
-    Append(bytes);
-  }
-
-  void WriteLine(std::string_view first, std::string_view second) override {
-    if (used_ + first.size() + second.size() + 2 > OutputBufferSize) {
-      OutputFile::WriteLine(first, second);
-      return;
-    }
-    Append(first);
-    Append(second);
-    Append("\r\n");
   }
 
   void Finish(Durability durability) override {
@@ -176,12 +154,8 @@ class DiskOutputFile : public OutputFile {
   }
 
  private:
-  void FlushBuffer() {
-    WriteThrough(std::string_view(buffer_.get(), used_));
-    used_ = 0;
-  }
 
-  void WriteThrough(std::string_view bytes) {
+  void WriteThrough(std::string_view bytes) override {
     while (!bytes.empty()) {
       const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), static_cast<size_t>(1) << 30));
       DWORD done = 0;
@@ -192,18 +166,10 @@ class DiskOutputFile : public OutputFile {
     }
   }
 
-  void Append(std::string_view bytes) {
-    if (bytes.empty()) return;
-    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-
   std::string finalPath_;
   std::string temporaryPath_;
   HANDLE handle_;
   int registrySlot_;
-  std::unique_ptr<char[]> buffer_;
-  size_t used_ = 0;
   bool committed_ = false;
 };
 

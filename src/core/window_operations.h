@@ -41,6 +41,19 @@ struct Diagnostic {
   int WordAddress = -1;               // pass 2: the address of the word the line places
 };
 
+// Places a diagnostic at the last of the open files (outermost first, as
+// SourceStack holds them), with the INCLUDE lines that lead to it; an empty
+// list leaves it outside any file.
+inline void PlaceDiagnostic(Diagnostic& diagnostic, const std::vector<SourcePosition>& where) {
+  if (where.empty()) return;
+  diagnostic.File = where.back().File;
+  diagnostic.Line = where.back().Line;
+  diagnostic.IncludedFrom.clear();
+  for (size_t level = 0; level + 1 < where.size(); ++level) {
+    diagnostic.IncludedFrom.emplace_back(where[level].File, where[level].Line);
+  }
+}
+
 // What the core needs from a front end: the window or the command line.
 class WindowOperations {
  public:

@@ -434,14 +434,7 @@ void LanguageServer::Assemble(const std::string& main) {
   } catch (const IncludeReadFailure& failure) {
     Diagnostic diagnostic;
     diagnostic.Message = failure.what();
-    const std::vector<SourcePosition>& where = failure.IncludeLine;
-    if (!where.empty()) {
-      diagnostic.File = where.back().File;
-      diagnostic.Line = where.back().Line;
-      for (size_t level = 0; level + 1 < where.size(); ++level) {
-        diagnostic.IncludedFrom.emplace_back(where[level].File, where[level].Line);
-      }
-    }
+    PlaceDiagnostic(diagnostic, failure.IncludeLine);
     window.Diagnostics.push_back(diagnostic);
   } catch (const IoFailure& failure) {
     Diagnostic diagnostic;

@@ -18,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "core/io_failure.h"
 #include "driver/assembler_driver.h"
 #include "ui/window_font.h"
@@ -71,26 +72,9 @@ QString FromBytes(std::string_view text) {
   return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A tab or another control byte of a source line, made visible in a message:
-// "<TAB>", or "\x1A" and the like.
-QString Visible(std::string_view text) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      shown += "<TAB>";
-    } else if (byte < 32 || byte == 127) {
-      shown += "\\x";
-      shown += Digits[byte >> 4];
-      shown += Digits[byte & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return FromBytes(shown);
-}
+// A message with the tabs and control bytes of a source line made visible;
+// the window shows UTF-8 as the text it is.
+QString Visible(std::string_view text) { return FromBytes(ShowControlBytes(text, HighBytes::AsTheyAre)); }
 
 // The columns of the message list.
 enum MessageColumn { WhereColumn, KindColumn, TextColumn, MessageColumnCount };
