@@ -1,6 +1,7 @@
 #include "core/source_lines.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -12,35 +13,28 @@ namespace {
 
 constexpr char EndOfText = '\x1a';
 
-// The first CR or LF in [from, to), or to. Source lines are short, so this
-// runs once for every few dozen bytes: sixteen bytes are compared at a time
-// where the processor can, without the cost of calling a library search.
-const char* FindLineEnd(const char* from, const char* to) {
+// A bit for each CR or LF among the count bytes at p (count at most 64):
+// bit k for p[k]. Only the window's own bytes are read.
+uint64_t LineEndsIn(const char* p, size_t count) {
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  // Thirty-two bytes a step where there are: most lines end in the first
-  // or second step.
-  while (to - from >= 32) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-    const unsigned lowEnds = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(low, cr), _mm_cmpeq_epi8(low, lf))));
-    const unsigned highEnds = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(high, cr), _mm_cmpeq_epi8(high, lf))));
-    const unsigned ends = lowEnds | (highEnds << 16);
-    if (ends != 0) return from + __builtin_ctz(ends);
-    from += 32;
-  }
-  while (to - from >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
-    if (ends != 0) return from + __builtin_ctz(static_cast<unsigned>(ends));
-    from += 16;
+  if (count == 64) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    uint64_t ends = 0;
+    for (int block = 0; block < 4; ++block) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
+      const auto found = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+      ends |= static_cast<uint64_t>(found) << (16 * block);
+    }
+    return ends;
   }
 #endif
-  while (from < to && *from != '\r' && *from != '\n') ++from;
-  return from;
+  uint64_t ends = 0;
+  for (size_t k = 0; k < count; ++k) {
+    if (p[k] == '\r' || p[k] == '\n') ends |= uint64_t{1} << k;
+  }
+  return ends;
 }
 
 }  // namespace
@@ -58,20 +52,38 @@ SourceLineReader::SourceLineReader(InputFile& file, SourceBuffer& buffer, size_t
 bool SourceLineReader::Next(std::string_view& line) {
   for (;;) {
     const char* data = buffer_.Data();
-    const size_t end = static_cast<size_t>(FindLineEnd(data + scanned_, data + filled_) - data);
-    if (end < filled_) {
+    if (ends_ != 0) {
+      const size_t end = window_ + static_cast<size_t>(__builtin_ctzll(ends_));
+      ends_ &= ends_ - 1;
       // Whether a CR is followed by an LF is known only once the next byte is.
       if (data[end] == '\r' && end + 1 == filled_ && !ended_) {
         scanned_ = end;
+        ends_ = 0;
+        windowSize_ = 0;
         ReadBlock();
         continue;
       }
       line = std::string_view(data + start_, end - start_);
       start_ = end + 1;
-      if (data[end] == '\r' && start_ < filled_ && data[start_] == '\n') ++start_;
+      if (data[end] == '\r' && start_ < filled_ && data[start_] == '\n') {
+        // The LF is part of the line end, not a line end of its own.
+        if (start_ - window_ < 64) ends_ &= ~(uint64_t{1} << (start_ - window_));
+        ++start_;
+      }
       scanned_ = start_;
       return true;
     }
+    // The window holds no more line ends: the next one starts after it, or
+    // after the LF of a CR LF that ended it.
+    const size_t next = std::max(window_ + windowSize_, scanned_);
+    if (next < filled_) {
+      window_ = next;
+      windowSize_ = std::min<size_t>(64, filled_ - next);
+      ends_ = LineEndsIn(data + window_, windowSize_);
+      scanned_ = window_;
+      continue;
+    }
+    scanned_ = filled_;
     if (ended_) {
       // The last line may end without a line end.
       if (start_ == filled_) return false;
@@ -79,7 +91,6 @@ bool SourceLineReader::Next(std::string_view& line) {
       start_ = scanned_ = filled_;
       return true;
     }
-    scanned_ = filled_;
     ReadBlock();
   }
 }
@@ -92,6 +103,9 @@ void SourceLineReader::ReadBlock() {
     scanned_ -= start_;
     start_ = 0;
   }
+  // The next window starts where the scan stopped.
+  window_ = scanned_;
+  windowSize_ = 0;
   // The unfinished line has no line end in its first scanned_ bytes.
   if (scanned_ > maxLineLength_) throw SourceLineTooLong{};
   // The buffer grows only when a long line leaves less than half a block

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +63,13 @@ class SourceLineReader {
   size_t start_ = 0;    // where the next line begins
   size_t scanned_ = 0;  // no line end lies in start_..scanned_-1
   size_t filled_ = 0;   // bytes of the file in the buffer
+  // The line ends are found 64 bytes at a time: bit k of ends_ stands for
+  // the byte at window_ + k, for the line ends of the window not yet given.
+  // Most windows hold one or two lines, each then found with a few bit
+  // operations instead of a scan of its own.
+  size_t window_ = 0;
+  size_t windowSize_ = 0;
+  uint64_t ends_ = 0;
   bool ended_ = false;  // the file has nothing more to give
 };
 

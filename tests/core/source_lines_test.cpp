@@ -93,6 +93,39 @@ TEST(SourceLineReader, AgreesWithThePlainRulesOnEveryShortText) {
   }
 }
 
+// Long texts of short and long lines, where line ends fall at every place
+// of the 64-byte stretches the reader looks at together, a CR LF pair split
+// between two of them included: the same lines as the plain rules give.
+TEST(SourceLineReader, AgreesWithThePlainRulesOnLongTexts) {
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 20; ++round) {
+    std::string text;
+    while (text.size() < 3000) {
+      const unsigned pick = next() % 16;
+      if (pick < 2) {
+        text += "\r\n";
+      } else if (pick == 2) {
+        text += '\r';
+      } else if (pick == 3) {
+        text += '\n';
+      } else if (pick == 4) {
+        text += std::string(next() % 150, 'L');
+      } else {
+        text += static_cast<char>('a' + pick);
+      }
+    }
+    const std::vector<std::string> expected = ModelLines(text);
+    for (const size_t blockSize : {size_t{1}, size_t{7}, size_t{63}, size_t{64}, size_t{65}, size_t{1000},
+                                   SourceLineReader::DefaultBlockSize}) {
+      ASSERT_EQ(Lines(text, blockSize), expected) << "round " << round << " block " << blockSize;
+    }
+  }
+}
+
 TEST(SourceLineReader, KeepsLinesLongerThanManyBlocksWhole) {
   const std::string longLine(100'000, 'x');
   const std::string text = "A\r\n" + longLine + "\r\n" + longLine + "y\nB";
