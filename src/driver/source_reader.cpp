@@ -165,12 +165,22 @@ void RecordLine(AssemblerState& state) {
   state.Recorder->Line(at.File, at.Line, address, word, state.TranslationText);
 }
 
-void ProcessLine(AssemblerState& state, std::string_view line) {
+// quietBefore: the line before in this file was a line of a skipped region
+// that cannot change it (its word limit was 0). Such a line leaves the
+// words, the listing prefix and the translation empty whatever its text,
+// and does nothing else; a run of them is most of a large skipped region,
+// so only the first is cut and dispatched.
+void ProcessLine(AssemblerState& state, std::string_view line, bool& quietBefore) {
   state.CurrentLine = line;
   ++state.SourceStack.back().Line;
-  ClearListingPrefix(state);
-  SplitLine(state, line, InSkippedRegion(state) ? SkippedLineWordLimit(line) : WordSlotCount);
-  ProcessStatement(state);
+  const int wordLimit = InSkippedRegion(state) ? SkippedLineWordLimit(line) : WordSlotCount;
+  const bool quiet = wordLimit == 0;
+  if (!quiet || !quietBefore) {
+    ClearListingPrefix(state);
+    SplitLine(state, line, wordLimit);
+    ProcessStatement(state);
+  }
+  quietBefore = quiet;
   // A file that includes itself, directly or through others, stops here.
   const bool tooDeep =
       !state.PendingInclude.empty() && state.SourceStack.size() >= static_cast<size_t>(MaxIncludeDepth);
@@ -237,7 +247,8 @@ void ReadSource(AssemblerState& state, const std::string& path, std::unique_ptr<
   SourceLevel level(state, path);
   try {
     std::string_view line;
-    while (OnSourceFile(includeLine, [&] { return lines.Next(line); })) ProcessLine(state, line);
+    bool quietBefore = false;
+    while (OnSourceFile(includeLine, [&] { return lines.Next(line); })) ProcessLine(state, line, quietBefore);
   } catch (const SourceLineTooLong&) {
     const std::string number = std::to_string(state.SourceStack.back().Line + 1);
     const std::string bound = std::to_string(SourceLineReader::DefaultMaxLineLength >> 20);
