@@ -1,23 +1,26 @@
 // Whole runs on an in-memory file system: the input is a main source file and
 // up to three INCLUDE files (see SplitIntoFiles). Each input is assembled
-// twice with the same state, and what must hold for every run is checked.
+// once, and what must hold for every run is checked; one input in
+// RepeatEvery is assembled a second time with the same state, and the two
+// runs must give the same files.
 //
 // One state serves every input of the process, as one state serves every run
 // of the window: AssembleFile must put it into its start-of-run form whatever
 // the run before it left behind. The first run of an input starts from what
-// the previous input left, the second from what the first left, and the two
-// must give the same files. A state built afresh for every input would cost
-// more than most runs do: its symbol slots, program memory and read buffers
-// would all be new memory each time.
+// the previous input left, the second from what the first left. A state
+// built afresh for every input would cost more than most runs do: its symbol
+// slots, program memory and read buffers would all be new memory each time.
 //
 // A saved crash input that passes when run alone therefore points at state
 // that a run leaves for the next one (ResetAssembler misses something): the
 // input before it made the difference.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/io_failure.h"
@@ -39,6 +42,18 @@ namespace {
 // listings of megabytes).
 constexpr int MaxOpensPerRun = 100;
 constexpr size_t MaxSourceBytesPerRun = 32 * 1024;
+
+// Which inputs are run twice: those whose hash is a multiple of RepeatEvery.
+// The choice depends on the bytes alone, so a saved input is repeated again
+// when it is run by itself. Something a run leaves behind for the next is
+// brought about by some construct of the input; the fuzzer mutates an input
+// that holds it into many neighbours that hold it too, and a share of them
+// is repeated. Every other property is still checked on every input, whose
+// first run also starts from what the input before it left. The second run
+// of every input took half of the fuzzing time.
+constexpr size_t RepeatEvery = 4;
+
+bool RunsTwice(std::string_view input) { return std::hash<std::string_view>{}(input) % RepeatEvery == 0; }
 
 struct Outcome {
   std::map<std::string, std::string> Files;
@@ -137,15 +152,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool listingCountable = !HasLineLikeDiagnostic(input);
   Outcome first = Run(harness);
   CheckRun(harness, first, listingCountable);
-  // The second run finds the files of the first in place, as a second run of
-  // the window finds them on the disk.
-  first.Files = harness.Memory.Files;
-  Outcome second = Run(harness);
-  second.Files = std::move(harness.Memory.Files);
-  Require(second == first, "a second run of the same input gives identical files");
-  // The next reset would free these; freed now, the input leaves as many
-  // allocations as it found, and libFuzzer, which runs an input again to look
-  // for a leak when it frees fewer blocks than it allocates, has no cause to.
+  if (RunsTwice(input)) {
+    // The second run finds the files of the first in place, as a second run
+    // of the window finds them on the disk.
+    first.Files = harness.Memory.Files;
+    Outcome second = Run(harness);
+    second.Files = std::move(harness.Memory.Files);
+    Require(second == first, "a second run of the same input gives identical files");
+  }
+  // The next reset (and the next input's files) would free these; freed now,
+  // the input leaves as many allocations as it found, and libFuzzer, which
+  // runs an input again to look for a leak when it frees fewer blocks than
+  // it allocates, has no cause to.
   harness.State->SourcesSeen.clear();
+  harness.Memory.Files.clear();
   return 0;
 }
