@@ -1,19 +1,20 @@
 // Whole runs on an in-memory file system: the input is a main source file and
-// up to three INCLUDE files (see SplitIntoFiles). Each input is assembled
-// once, and what must hold for every run is checked; one input in
-// RepeatEvery is assembled a second time with the same state, and the two
-// runs must give the same files.
+// up to three INCLUDE files (see SplitIntoFiles). Each input is assembled,
+// and what must hold for every run is checked. One input in RepeatEvery is
+// assembled a second time, by a state built afresh, and the two runs must
+// give the same files.
 //
 // One state serves every input of the process, as one state serves every run
 // of the window: AssembleFile must put it into its start-of-run form whatever
 // the run before it left behind. The first run of an input starts from what
-// the previous input left, the second from what the first left. A state
-// built afresh for every input would cost more than most runs do: its symbol
-// slots, program memory and read buffers would all be new memory each time.
+// the previous input left; the second run shows what the input gives from
+// the state a new window starts with. A state built afresh for every input
+// would cost more than most runs do: its symbol slots, program memory and
+// read buffers would all be new memory each time.
 //
 // A saved crash input that passes when run alone therefore points at state
 // that a run leaves for the next one (ResetAssembler misses something): the
-// input before it made the difference.
+// inputs before it made the difference.
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -44,13 +45,16 @@ constexpr int MaxOpensPerRun = 100;
 constexpr size_t MaxSourceBytesPerRun = 32 * 1024;
 
 // Which inputs are run twice: those whose hash is a multiple of RepeatEvery.
-// The choice depends on the bytes alone, so a saved input is repeated again
-// when it is run by itself. Something a run leaves behind for the next is
-// brought about by some construct of the input; the fuzzer mutates an input
-// that holds it into many neighbours that hold it too, and a share of them
-// is repeated. Every other property is still checked on every input, whose
-// first run also starts from what the input before it left. The second run
-// of every input took half of the fuzzing time.
+// The choice depends on the bytes alone, so a saved input is run twice
+// again when it is run by itself. What a run leaves behind for the next is
+// brought about by some construct of an input; the fuzzer mutates an input
+// that holds it into many neighbours that hold it too, run one after the
+// other, and a share of them is run twice. The second run starts from a new
+// state, not from what the first left: a value that the reset misses and
+// that, once set, stays set (a warning given once per run, say) makes every
+// later run alike, and only a run from a new state tells them apart, however
+// many inputs ago it was set. Every other property is still checked on every
+// input. The second run of every input took half of the fuzzing time.
 constexpr size_t RepeatEvery = 4;
 
 bool RunsTwice(std::string_view input) { return std::hash<std::string_view>{}(input) % RepeatEvery == 0; }
@@ -77,9 +81,9 @@ struct Harness {
   }
 };
 
-// Runs the assembler once; the files it leaves stay in harness.Memory.Files.
-Outcome Run(Harness& harness) {
-  AssemblerState& state = *harness.State;
+// Runs the assembler once with the state given; the files it leaves stay in
+// harness.Memory.Files.
+Outcome Run(Harness& harness, AssemblerState& state) {
   harness.Window.Errors = 0;
   harness.Window.Warnings = 0;
   harness.Files.StartRun();
@@ -150,15 +154,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A source line that starts with "ERROR: " is listed behind fifteen blanks
   // and cannot be told from a diagnostic.
   const bool listingCountable = !HasLineLikeDiagnostic(input);
-  Outcome first = Run(harness);
+  Outcome first = Run(harness, *harness.State);
   CheckRun(harness, first, listingCountable);
   if (RunsTwice(input)) {
-    // The second run finds the files of the first in place, as a second run
-    // of the window finds them on the disk.
+    // The second run finds the files of the first in place, as a window
+    // started anew finds them on the disk.
     first.Files = harness.Memory.Files;
-    Outcome second = Run(harness);
+    const auto fresh = std::make_unique<AssemblerState>();
+    PrepareAssembler(*fresh, harness.Window, harness.Files);
+    Outcome second = Run(harness, *fresh);
     second.Files = std::move(harness.Memory.Files);
-    Require(second == first, "a second run of the same input gives identical files");
+    Require(second == first, "a second run of the same input, from a new state, gives identical files");
   }
   // The next reset (and the next input's files) would free these; freed now,
   // the input leaves as many allocations as it found, and libFuzzer, which
