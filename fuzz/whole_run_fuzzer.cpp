@@ -75,6 +75,11 @@ struct Harness {
   // The words of the HEX file being checked; kept so that its memory is reused.
   std::vector<HexWord> HexWords;
 
+  // The memory the state of a second run is built in, afresh each time:
+  // a state is some 200 KB, and new memory for each one cost more in page
+  // faults than building it.
+  alignas(AssemblerState) unsigned char FreshStateMemory[sizeof(AssemblerState)];
+
   Harness() {
     Window.FileName = "prog.asm";
     PrepareAssembler(*State, Window, Files);
@@ -160,9 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The second run finds the files of the first in place, as a window
     // started anew finds them on the disk.
     first.Files = harness.Memory.Files;
-    const auto fresh = std::make_unique<AssemblerState>();
+    AssemblerState* const fresh = std::construct_at(reinterpret_cast<AssemblerState*>(harness.FreshStateMemory));
     PrepareAssembler(*fresh, harness.Window, harness.Files);
     Outcome second = Run(harness, *fresh);
+    std::destroy_at(fresh);
     second.Files = std::move(harness.Memory.Files);
     Require(second == first, "a second run of the same input, from a new state, gives identical files");
   }
