@@ -1,23 +1,27 @@
 // Whole runs on an in-memory file system: the input is a main source file and
-// up to three INCLUDE files (see SplitIntoFiles). Each input is assembled
-// twice with the same state, and what must hold for every run is checked.
+// up to three INCLUDE files (see SplitIntoFiles). Each input is assembled,
+// and what must hold for every run is checked. One input in RepeatEvery is
+// assembled a second time, by a state built afresh, and the two runs must
+// give the same files.
 //
 // One state serves every input of the process, as one state serves every run
 // of the window: AssembleFile must put it into its start-of-run form whatever
 // the run before it left behind. The first run of an input starts from what
-// the previous input left, the second from what the first left, and the two
-// must give the same files. A state built afresh for every input would cost
-// more than most runs do: its symbol slots, program memory and read buffers
-// would all be new memory each time.
+// the previous input left; the second run shows what the input gives from
+// the state a new window starts with. A state built afresh for every input
+// would cost more than most runs do: its symbol slots, program memory and
+// read buffers would all be new memory each time.
 //
 // A saved crash input that passes when run alone therefore points at state
 // that a run leaves for the next one (ResetAssembler misses something): the
-// input before it made the difference.
+// inputs before it made the difference.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/io_failure.h"
@@ -40,6 +44,21 @@ namespace {
 constexpr int MaxOpensPerRun = 100;
 constexpr size_t MaxSourceBytesPerRun = 32 * 1024;
 
+// Which inputs are run twice: those whose hash is a multiple of RepeatEvery.
+// The choice depends on the bytes alone, so a saved input is run twice
+// again when it is run by itself. What a run leaves behind for the next is
+// brought about by some construct of an input; the fuzzer mutates an input
+// that holds it into many neighbours that hold it too, run one after the
+// other, and a share of them is run twice. The second run starts from a new
+// state, not from what the first left: a value that the reset misses and
+// that, once set, stays set (a warning given once per run, say) makes every
+// later run alike, and only a run from a new state tells them apart, however
+// many inputs ago it was set. Every other property is still checked on every
+// input. The second run of every input took half of the fuzzing time.
+constexpr size_t RepeatEvery = 4;
+
+bool RunsTwice(std::string_view input) { return std::hash<std::string_view>{}(input) % RepeatEvery == 0; }
+
 struct Outcome {
   std::map<std::string, std::string> Files;
   std::string Failure;
@@ -56,15 +75,20 @@ struct Harness {
   // The words of the HEX file being checked; kept so that its memory is reused.
   std::vector<HexWord> HexWords;
 
+  // The memory the state of a second run is built in, afresh each time:
+  // a state is some 200 KB, and new memory for each one cost more in page
+  // faults than building it.
+  alignas(AssemblerState) unsigned char FreshStateMemory[sizeof(AssemblerState)];
+
   Harness() {
     Window.FileName = "prog.asm";
     PrepareAssembler(*State, Window, Files);
   }
 };
 
-// Runs the assembler once; the files it leaves stay in harness.Memory.Files.
-Outcome Run(Harness& harness) {
-  AssemblerState& state = *harness.State;
+// Runs the assembler once with the state given; the files it leaves stay in
+// harness.Memory.Files.
+Outcome Run(Harness& harness, AssemblerState& state) {
   harness.Window.Errors = 0;
   harness.Window.Warnings = 0;
   harness.Files.StartRun();
@@ -135,17 +159,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A source line that starts with "ERROR: " is listed behind fifteen blanks
   // and cannot be told from a diagnostic.
   const bool listingCountable = !HasLineLikeDiagnostic(input);
-  Outcome first = Run(harness);
+  Outcome first = Run(harness, *harness.State);
   CheckRun(harness, first, listingCountable);
-  // The second run finds the files of the first in place, as a second run of
-  // the window finds them on the disk.
-  first.Files = harness.Memory.Files;
-  Outcome second = Run(harness);
-  second.Files = std::move(harness.Memory.Files);
-  Require(second == first, "a second run of the same input gives identical files");
-  // The next reset would free these; freed now, the input leaves as many
-  // allocations as it found, and libFuzzer, which runs an input again to look
-  // for a leak when it frees fewer blocks than it allocates, has no cause to.
+  if (RunsTwice(input)) {
+    // The second run finds the files of the first in place, as a window
+    // started anew finds them on the disk.
+    first.Files = harness.Memory.Files;
+    AssemblerState* const fresh = std::construct_at(reinterpret_cast<AssemblerState*>(harness.FreshStateMemory));
+    PrepareAssembler(*fresh, harness.Window, harness.Files);
+    Outcome second = Run(harness, *fresh);
+    std::destroy_at(fresh);
+    second.Files = std::move(harness.Memory.Files);
+    Require(second == first, "a second run of the same input, from a new state, gives identical files");
+  }
+  // The next reset (and the next input's files) would free these; freed now,
+  // the input leaves as many allocations as it found, and libFuzzer, which
+  // runs an input again to look for a leak when it frees fewer blocks than
+  // it allocates, has no cause to.
   harness.State->SourcesSeen.clear();
+  harness.Memory.Files.clear();
   return 0;
 }

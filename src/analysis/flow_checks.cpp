@@ -1,5 +1,6 @@
 #include "analysis/flow_checks.h"
 
+#include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
@@ -130,6 +131,15 @@ class FlowAnalysis {
  private:
   bool Used(int32_t address) const {
     return address >= 0 && address < WordAddressLimit && state_.MemoryUsed[static_cast<size_t>(address)];
+  }
+
+  // The first address from from on that holds a word; WordAddressLimit when
+  // none does. The checks over all of memory visit only the words: memchr
+  // passes over the stretches without one, most of the 5000 addresses.
+  int32_t NextUsed(int32_t from) const {
+    const bool* const used = state_.MemoryUsed.data();
+    const void* found = std::memchr(used + from, true, static_cast<size_t>(WordAddressLimit - from));
+    return found == nullptr ? WordAddressLimit : static_cast<int32_t>(static_cast<const bool*>(found) - used);
   }
 
   void Reach(const Point& point, const Selection& selection) {
@@ -386,8 +396,7 @@ void FlowAnalysis::Report() {
              ", whose jump at " + Where(*jump) + " is meant for page " + std::to_string(callerPage) +
              "; return with RETP");
   }
-  for (int32_t address = 0; address < WordAddressLimit; ++address) {
-    if (!Used(address)) continue;
+  for (int32_t address = NextUsed(0); address < WordAddressLimit; address = NextUsed(address + 1)) {
     const Decoded d = Decode(state_.ProgramMemory[static_cast<size_t>(address)]);
     if (d.Kind != Op::Goto && d.Kind != Op::Call) continue;
     const std::optional<Selection> at = Settled(address);
@@ -400,12 +409,12 @@ void FlowAnalysis::Report() {
   if (!unknownJump_) {
     // Each run of words no path reaches is reported once, at its first word.
     bool inRun = false;
-    for (int32_t address = 0; address < WordAddressLimit; ++address) {
+    int32_t previous = -1;
+    for (int32_t address = NextUsed(0); address < WordAddressLimit; address = NextUsed(address + 1)) {
+      // An address without a word between two words ends a run.
+      if (address != previous + 1) inRun = false;
+      previous = address;
       bool reached = tableEntries_.count(address) != 0;
-      if (!Used(address)) {
-        inRun = false;
-        continue;
-      }
       for (auto it = states_.lower_bound({address, -1}); it != states_.end() && it->first.Address == address; ++it) {
         reached = true;
       }

@@ -94,6 +94,10 @@ void ReleaseHeldDiagnostics(AssemblerState& state) {
     }
     state.Window->ReportDiagnostic(diagnostic);
   }
+  // The vector's memory serves the next pass: a file with an error on
+  // every line would otherwise grow it anew, moving every diagnostic, each time.
+  held.clear();
+  if (state.HeldDiagnostics.empty()) state.HeldDiagnostics.swap(held);
 }
 
 void NoteTranslation(AssemblerState& state) {

@@ -49,6 +49,9 @@ inline void PlaceDiagnostic(Diagnostic& diagnostic, const std::vector<SourcePosi
   diagnostic.File = where.back().File;
   diagnostic.Line = where.back().Line;
   diagnostic.IncludedFrom.clear();
+  // One allocation, not one for each doubling: an INCLUDE chain may be
+  // dozens of files deep, and every diagnostic inside it carries the chain.
+  diagnostic.IncludedFrom.reserve(where.size() - 1);
   for (size_t level = 0; level + 1 < where.size(); ++level) {
     diagnostic.IncludedFrom.emplace_back(where[level].File, where[level].Line);
   }

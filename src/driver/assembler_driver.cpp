@@ -72,8 +72,8 @@ void ResetAssembler(AssemblerState& state) {
   state.HeldDiagnostics.clear();
   state.HoldDiagnostics = false;
   state.MnemonicLabelLines.clear();
-  state.LabelLinesInPass1.fill(0);
-  state.EquLineInPass1.fill(false);
+  state.LabelLinesInPass1 = {};
+  state.EquLineInPass1 = {};
   state.BeyondDeviceReported = false;
   state.LastEncodedAddress = -2;
   state.LastEncodedSkips = false;
@@ -125,8 +125,9 @@ bool RunPasses(AssemblerState& state, const std::string& source, std::unique_ptr
     state.Window->SetLabelText(Label::Status, "pass 2");
     state.PassNumber = 2;
     state.LocationCounter = 0;
-    state.LabelLineInPass2.fill(false);
-    state.EquLineInPass2.fill(false);
+    // Assigned whole: one memset each (see ResetAssembler).
+    state.LabelLineInPass2 = {};
+    state.EquLineInPass2 = {};
     if (state.Recorder != nullptr) state.Recorder->StartPassTwo();
     // Held until the checks that follow the program have seen the words.
     state.HoldDiagnostics = true;

@@ -59,13 +59,27 @@ int32_t ColumnOfWord(const AssemblerState& state, std::string_view word) {
   return 0;
 }
 
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // The letters of a name, upper-cased, without any other character.
 std::string LettersOf(std::string_view name) {
   std::string letters;
   for (const char c : name) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) letters += c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (IsLetter(c)) letters += c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return letters;
+}
+
+// LettersOf(name) == letters, without building the text: the note looks at
+// every name of the table for each unknown word.
+bool HasLettersOf(std::string_view name, std::string_view letters) {
+  size_t next = 0;
+  for (const char c : name) {
+    if (!IsLetter(c)) continue;
+    if (next == letters.size() || letters[next] != (c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c)) return false;
+    ++next;
+  }
+  return next == letters.size();
 }
 
 // What may explain a name that is not in the table: a label written with
@@ -79,7 +93,7 @@ std::vector<std::string> UnknownNameNotes(AssemblerState& state, std::string_vie
     notes.push_back("the label is \"" + state.SymbolNames[colon.Slot] + "\"; labels take no colon");
   } else if (const std::string letters = LettersOf(name); !letters.empty()) {
     for (int slot = 1; slot <= SymbolCapacity && state.SymbolNames[slot] != FreeSymbolSlot; ++slot) {
-      if (LettersOf(state.SymbolNames[slot]) == letters) {
+      if (HasLettersOf(state.SymbolNames[slot], letters)) {
         notes.push_back("did you mean " + state.SymbolNames[slot] + "?");
         break;
       }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "core/ascii_text.h"
 #include "core/listing_lines.h"
@@ -34,23 +35,35 @@ LineWord WordFrom(std::string_view line, size_t from) {
   return {line.substr(start, end - start), static_cast<int32_t>(start + 1)};
 }
 
-// Levenshtein distance of two short texts (b at most MaxCompared bytes), in
-// one row kept on the stack.
+// The Levenshtein distance of two short texts (b at most MaxCompared bytes)
+// when it is below limit; limit itself when it is not. One row of byte-sized
+// cells on the stack. The smallest cell of a row is never smaller than the
+// smallest of the row above it (each cell comes from a cell above it, or
+// from its left neighbour, at a cost of 0 or 1), so once a whole row has
+// reached the limit the distance has too, and the rest is not computed:
+// most names of the table are three or more edits away from a word.
 constexpr size_t MaxCompared = 16;
 
-size_t EditDistance(std::string_view a, std::string_view b) {
-  std::array<size_t, MaxCompared + 1> row{};
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+size_t EditDistanceBelow(std::string_view a, std::string_view b, size_t limit) {
+  std::array<uint8_t, MaxCompared + 1> row{};
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<uint8_t>(j);
   for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
+    uint8_t diagonal = row[0];
+    row[0] = static_cast<uint8_t>(i);
+    uint8_t smallest = row[0];
+    const char c = a[i - 1];
     for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      const uint8_t above = row[j];
+      uint8_t cell = c == b[j - 1] ? diagonal : static_cast<uint8_t>(diagonal + 1);
+      if (above + 1 < cell) cell = static_cast<uint8_t>(above + 1);
+      if (row[j - 1] + 1 < cell) cell = static_cast<uint8_t>(row[j - 1] + 1);
+      row[j] = cell;
       diagonal = above;
+      if (cell < smallest) smallest = cell;
     }
+    if (smallest >= limit) return limit;
   }
-  return row[b.size()];
+  return std::min<size_t>(row[b.size()], limit);
 }
 
 std::string Quoted(std::string_view text) {
@@ -92,7 +105,7 @@ std::string ClosestMnemonic(const AssemblerState& state, std::string_view word) 
     // over on their length alone, which matters in a file full of errors.
     const size_t gap = name.size() > upper.size() ? name.size() - upper.size() : upper.size() - name.size();
     if (gap >= bestDistance || name.size() > MaxCompared) return;
-    const size_t distance = EditDistance(upper, name);
+    const size_t distance = EditDistanceBelow(upper, name, bestDistance);
     if (distance < bestDistance && distance < upper.size()) {
       bestDistance = distance;
       best = name;

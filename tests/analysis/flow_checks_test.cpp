@@ -81,6 +81,13 @@ TEST(CheckProgramFlow, ReportsWhatThePathsProve) {
        {"        ORG 0", "        PAGE 0", "LOOP    GOTO LOOP", "        NOP", "        NOP"},
        false,
        {{4, WarningGroup::Unreachable, "no path from the reset or interrupt vector reaches this word"}}},
+      // Addresses without a word end a run: the words after them start one.
+      {"two runs that nothing reaches, apart in memory, reported once each",
+       {"        ORG 0", "        PAGE 0", "LOOP    GOTO LOOP", "        NOP", "        NOP", "        ORG 10",
+        "        NOP", "        NOP"},
+       false,
+       {{4, WarningGroup::Unreachable, "no path from the reset or interrupt vector reaches this word"},
+        {7, WarningGroup::Unreachable, "no path from the reset or interrupt vector reaches this word"}}},
       // The first GOTO has no known page: nothing after it can be proven,
       // and nothing is called unreachable.
       {"everything unknown",

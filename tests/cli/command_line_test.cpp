@@ -282,6 +282,11 @@ TEST_F(CommandLine, NotesNameTheCulprit) {
        "prog.asm:2:14: error: unrecognized word:LOOP1\n"
        "prog.asm:2: note: did you mean LOOP_1?\n",
        1},
+      {"only a name with the very same letters is suggested",
+       {{"prog.asm", "LOO_3   NOP\nLOOPS_1 NOP\nLOOP_2  NOP\n        GOTO LOOP\n"}},
+       "prog.asm:4:14: error: unrecognized word:LOOP\n"
+       "prog.asm:4: note: did you mean LOOP_2?\n",
+       1},
       {"a GOTO to a label on page 1",
        {{"prog.asm", "        GOTO DONE\n        ORG 203h\nDONE    NOP\n"}},
        "prog.asm:1:14: error: parm 1 exceeds maximum value\n"
