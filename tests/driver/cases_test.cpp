@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "core/io_failure.h"
@@ -26,13 +25,6 @@ namespace korvix {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 std::vector<std::string> CaseNames() {
   std::vector<std::string> names;
@@ -50,7 +42,7 @@ const char* const SettingsFileName = "settings";
 RunSettings ReadSettings(const fs::path& file) {
   RunSettings settings;
   if (!fs::exists(file)) return settings;
-  std::istringstream lines(ReadBytes(file));
+  std::istringstream lines(testing::ReadFile(file));
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -106,7 +98,7 @@ TEST_P(CaseTest, ProducesTheExpectedFiles) {
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     std::string name = fs::relative(entry.path(), folder).generic_string();
-    if (!IsExpectation(name) && name != SettingsFileName) inputs[name] = ReadBytes(entry.path());
+    if (!IsExpectation(name) && name != SettingsFileName) inputs[name] = testing::ReadFile(entry.path());
   }
 
   testing::RecordingWindow window;
@@ -123,7 +115,7 @@ TEST_P(CaseTest, ProducesTheExpectedFiles) {
   // A case without expected.lst is one whose run fails before it writes any file.
   if (fs::exists(folder / "expected.lst")) {
     ASSERT_NE(file(first, "source.lst"), nullptr);
-    EXPECT_EQ(*file(first, "source.lst"), ReadBytes(folder / "expected.lst"));
+    EXPECT_EQ(*file(first, "source.lst"), testing::ReadFile(folder / "expected.lst"));
   } else {
     ASSERT_TRUE(fs::exists(folder / "expected.failure")) << "a case needs expected.lst or expected.failure";
     EXPECT_EQ(file(first, "source.lst"), nullptr) << "a listing was written";
@@ -131,7 +123,7 @@ TEST_P(CaseTest, ProducesTheExpectedFiles) {
 
   if (fs::exists(folder / "expected.hex")) {
     ASSERT_NE(file(first, "source.hex"), nullptr) << "no HEX file written";
-    EXPECT_EQ(*file(first, "source.hex"), ReadBytes(folder / "expected.hex"));
+    EXPECT_EQ(*file(first, "source.hex"), testing::ReadFile(folder / "expected.hex"));
   } else if (inputs.count("source.hex") != 0) {
     ASSERT_NE(file(first, "source.hex"), nullptr);
     EXPECT_EQ(*file(first, "source.hex"), inputs["source.hex"]) << "the earlier HEX file changed";
@@ -139,12 +131,12 @@ TEST_P(CaseTest, ProducesTheExpectedFiles) {
     EXPECT_EQ(file(first, "source.hex"), nullptr) << "a HEX file was written";
   }
 
-  std::string failure = fs::exists(folder / "expected.failure") ? ReadBytes(folder / "expected.failure") : "";
+  std::string failure = fs::exists(folder / "expected.failure") ? testing::ReadFile(folder / "expected.failure") : "";
   while (!failure.empty() && (failure.back() == '\n' || failure.back() == '\r')) failure.pop_back();
   EXPECT_EQ(first.Failure, failure);
 
   if (fs::exists(folder / "expected.labels")) {
-    std::istringstream lines(ReadBytes(folder / "expected.labels"));
+    std::istringstream lines(testing::ReadFile(folder / "expected.labels"));
     std::string line;
     while (std::getline(lines, line)) {
       if (line.empty()) continue;
@@ -172,12 +164,12 @@ TEST(ExampleCases, HoldTheExamplesAsTheyAre) {
     const fs::path folder = fs::path(KORVIX_CASES_DIR) / name;
     const fs::path examplesFolder(KORVIX_EXAMPLES_DIR);
     const std::string program = name.substr(0, name.size() - suffix.size()) + ".asm";
-    EXPECT_EQ(ReadBytes(folder / "source.asm"), ReadBytes(examplesFolder / program)) << program;
+    EXPECT_EQ(testing::ReadFile(folder / "source.asm"), testing::ReadFile(examplesFolder / program)) << program;
     for (const auto& entry : fs::directory_iterator(folder)) {
       if (entry.path().extension() != ".inc") continue;
       const fs::path example = examplesFolder / entry.path().filename();
       ASSERT_TRUE(fs::exists(example)) << example;
-      EXPECT_EQ(ReadBytes(entry.path()), ReadBytes(example)) << example;
+      EXPECT_EQ(testing::ReadFile(entry.path()), testing::ReadFile(example)) << example;
     }
   }
   EXPECT_GE(examples, 1);

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -24,6 +23,8 @@ namespace korvix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::WriteFile;
 
 enum class Operands { None, Literal, Register, RegisterAndDestination, RegisterAndBit, Range, Bank, Page };
 
@@ -185,17 +186,7 @@ bool CommandExists(const char* name) {
   return std::system(command.c_str()) == 0;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -1,6 +1,8 @@
 #include "support/test_support.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -15,6 +17,17 @@ Bench::Bench() : State(std::make_unique<AssemblerState>()) {
   PrepareAssembler(*State, Window, Files);
   State->ListFileName = "test.lst";
   State->ListFile = Files.Create("test.lst");
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
 }
 
 const std::string& Bench::Listing() { return Files.Unfinished["test.lst"]; }

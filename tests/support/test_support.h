@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ struct RunResult {
 RunResult AssembleInMemory(const std::string& source,
                            const std::vector<std::pair<std::string, std::string>>& otherFiles = {},
                            const RunSettings& settings = {});
+
+// The bytes of a file on the disk; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+// Puts content into a file on the disk, replacing what stood there.
+void WriteFile(const std::filesystem::path& path, const std::string& content);
 
 // Joins lines, each ended by CR LF: the form of every file the assembler writes.
 std::string CrLfLines(const std::vector<std::string>& lines);
