@@ -61,7 +61,13 @@ std::string DiagnosticPrinter::Colored(std::string_view text, std::string_view c
 
 void DiagnosticPrinter::PrintLine(std::string_view locus, std::string_view kind, std::string_view kindColor,
                                   std::string_view message, std::string_view suffix) {
-  out_ << Colored(locus, LocusColor) << ' ' << Colored(kind, kindColor) << ' ' << message << suffix << '\n';
+  text_ += Colored(locus, LocusColor);
+  text_ += ' ';
+  text_ += Colored(kind, kindColor);
+  text_ += ' ';
+  text_ += message;
+  text_ += suffix;
+  text_ += '\n';
 }
 
 void DiagnosticPrinter::PrintIncludeChain(const Diagnostic& diagnostic) {
@@ -72,9 +78,9 @@ void DiagnosticPrinter::PrintIncludeChain(const Diagnostic& diagnostic) {
   if (sameAsLast) return;
   const auto& chain = diagnostic.IncludedFrom;
   for (size_t level = chain.size(); level-- > 0;) {
-    out_ << (level + 1 == chain.size() ? IncludedFirst : IncludedFurther)
-         << Colored(chain[level].first + ":" + std::to_string(chain[level].second), LocusColor)
-         << (level == 0 ? ":" : ",") << '\n';
+    text_ += level + 1 == chain.size() ? IncludedFirst : IncludedFurther;
+    text_ += Colored(chain[level].first + ":" + std::to_string(chain[level].second), LocusColor);
+    text_ += level == 0 ? ":\n" : ",\n";
   }
 }
 
@@ -84,6 +90,7 @@ void DiagnosticPrinter::Print(const Diagnostic& diagnostic) {
   // and is shown as a bank warning rather than lost.
   const WarningGroup group = diagnostic.Group.value_or(WarningGroup::Bank);
   if (warning && !settings_.Warnings.Shown(group)) return;
+  text_.clear();
   PrintIncludeChain(diagnostic);
   const std::string locus = Locus(diagnostic.File, diagnostic.Line, diagnostic.Column);
   const std::string message = Visible(diagnostic.Message);
@@ -106,11 +113,17 @@ void DiagnosticPrinter::Print(const Diagnostic& diagnostic) {
     PrintLine(noteLocus, "note:", NoteColor, Visible(note), "");
   }
   for (const std::string& note : diagnostic.Notes) PrintLine(noteLocus, "note:", NoteColor, Visible(note), "");
-  out_.flush();
+  WriteText();
 }
 
 void DiagnosticPrinter::PrintProgramError(std::string_view message) {
-  out_ << Colored("korvix-asm:", LocusColor) << ' ' << Colored("error:", ErrorColor) << ' ' << message << '\n';
+  text_.clear();
+  PrintLine("korvix-asm:", "error:", ErrorColor, message, "");
+  WriteText();
+}
+
+void DiagnosticPrinter::WriteText() {
+  out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
   out_.flush();
 }
 

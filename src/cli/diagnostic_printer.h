@@ -26,6 +26,11 @@ struct PrinterSettings {
 //
 // The "included from" lines are printed when the chain of INCLUDE lines
 // differs from that of the diagnostic printed before, innermost first.
+//
+// Each diagnostic, with its "included from" lines and its notes, reaches the
+// stream in one write: on an unbuffered standard error that is one write to
+// the system, so that the lines of two runs of a parallel build that share a
+// terminal or a log do not interleave within a diagnostic.
 class DiagnosticPrinter {
  public:
   DiagnosticPrinter(std::ostream& out, PrinterSettings settings);
@@ -42,6 +47,8 @@ class DiagnosticPrinter {
   void PrintLine(std::string_view locus, std::string_view kind, std::string_view kindColor,
                  std::string_view message, std::string_view suffix);
   std::string Colored(std::string_view text, std::string_view color) const;
+  // Hands text_ to the stream in one piece.
+  void WriteText();
 
   std::ostream& out_;
   PrinterSettings settings_;
@@ -50,6 +57,7 @@ class DiagnosticPrinter {
   int warningsFailing_ = 0;
   std::string lastFile_;
   std::vector<std::pair<std::string, int>> lastChain_;
+  std::string text_;  // what the diagnostic being printed prints
 };
 
 // Whether to colour: always, never, or on a terminal when the NO_COLOR

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,63 @@ TEST(MemoryUsage, CountsPagesAtTheirBoundaries) {
   EXPECT_EQ(usage.Used, 6);
   EXPECT_EQ(usage.PerPage, (std::array<int, 4>{2, 2, 1, 1}));
   EXPECT_EQ(usage.BeyondDevice, 2);
+}
+
+// Keeps every piece the stream hands on, as an unbuffered standard error
+// would hand each to the system in a write of its own.
+class PieceRecorder : public std::streambuf {
+ public:
+  std::vector<std::string> Pieces;
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    Pieces.emplace_back(text, static_cast<size_t>(count));
+    return count;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) Pieces.emplace_back(1, traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+};
+
+// A diagnostic reaches standard error in one write, "included from" lines
+// and notes with it, so that two runs of a parallel build writing to one
+// terminal cannot cut into each other's lines.
+TEST(DiagnosticPrinter, WritesEachDiagnosticInOnePiece) {
+  PieceRecorder recorder;
+  std::ostream out(&recorder);
+  PrinterSettings settings;
+  DiagnosticPrinter printer(out, settings);
+
+  Diagnostic error;
+  error.File = "defs.inc";
+  error.Line = 7;
+  error.Column = 9;
+  error.Message = "unrecognized word:FOO";
+  error.Translation = "MOVLW FOO   ";
+  error.IncludedFrom = {{"main.asm", 3}, {"mid.inc", 2}};
+  error.Notes = {"did you mean FOE?"};
+  printer.Print(error);
+
+  Diagnostic warning;
+  warning.Kind = Severity::Warning;
+  warning.Group = WarningGroup::Bank;
+  warning.File = "defs.inc";
+  warning.Line = 9;
+  warning.Message = "Bank value not on proper boundary";
+  warning.IncludedFrom = error.IncludedFrom;
+  printer.Print(warning);
+  printer.PrintProgramError("cannot write \"p.hex\": No space left on device");
+
+  EXPECT_EQ(recorder.Pieces, (std::vector<std::string>{
+                                 "In file included from mid.inc:2,\n"
+                                 "                 from main.asm:3:\n"
+                                 "defs.inc:7:9: error: unrecognized word:FOO\n"
+                                 "defs.inc:7: note: translated to MOVLW FOO\n"
+                                 "defs.inc:7: note: did you mean FOE?\n",
+                                 "defs.inc:9: warning: Bank value not on proper boundary [-Wbank]\n",
+                                 "korvix-asm: error: cannot write \"p.hex\": No space left on device\n",
+                             }));
 }
 
 TEST(RunSummary, SingularAndPluralCounts) {
