@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <utility>
 
 #include "core/io_failure.h"
 #include "driver/assembler_driver.h"
@@ -79,6 +80,11 @@ struct Harness {
   // a state is some 200 KB, and new memory for each one cost more in page
   // faults than building it.
   alignas(AssemblerState) unsigned char FreshStateMemory[sizeof(AssemblerState)];
+  // Read buffers lent to each state of a second run, which would otherwise
+  // allocate 64 KB for each file depth it reads. A buffer's bytes are written
+  // by a read before they are looked at (core/source_lines.h), so a lent
+  // buffer leaves the state as new as its own empty ones would.
+  decltype(AssemblerState::SourceBuffers) LentSourceBuffers{};
 
   Harness() {
     Window.FileName = "prog.asm";
@@ -167,7 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     first.Files = harness.Memory.Files;
     AssemblerState* const fresh = std::construct_at(reinterpret_cast<AssemblerState*>(harness.FreshStateMemory));
     PrepareAssembler(*fresh, harness.Window, harness.Files);
+    std::swap(fresh->SourceBuffers, harness.LentSourceBuffers);
     Outcome second = Run(harness, *fresh);
+    std::swap(fresh->SourceBuffers, harness.LentSourceBuffers);
     std::destroy_at(fresh);
     second.Files = std::move(harness.Memory.Files);
     Require(second == first, "a second run of the same input, from a new state, gives identical files");
