@@ -177,6 +177,10 @@ void ReleaseRun(AssemblerState& state) {
   state.HexFile.reset();
   state.SourceStack.clear();
   state.PendingInclude.clear();
+  // Only the notes of this run's diagnostics look at these lines, and all
+  // of them are made: the entries are freed with the run that made them
+  // rather than by the next run's reset.
+  state.MnemonicLabelLines.clear();
 }
 
 }  // namespace
