@@ -43,7 +43,12 @@ class MemoryInputFile : public InputFile {
 class MemoryOutputFile : public OutputFile {
  public:
   MemoryOutputFile(MemoryFileAccess& files, std::string path) : files_(files), path_(std::move(path)) {
-    files_.Unfinished[path_].clear();
+    std::string& content = files_.Unfinished[path_];
+    if (!files_.SpareContents.empty()) {
+      content.swap(files_.SpareContents.back());
+      files_.SpareContents.pop_back();
+    }
+    content.clear();
   }
   ~MemoryOutputFile() override {
     if (!committed_) files_.Unfinished.erase(path_);
@@ -60,7 +65,12 @@ class MemoryOutputFile : public OutputFile {
   void Commit() override {
     std::string content = std::move(Content());
     files_.Unfinished.erase(path_);
-    files_.Files[path_] = std::move(content);
+    // The file it replaces, if any, is left in content.
+    files_.Files[path_].swap(content);
+    if (content.capacity() > std::string().capacity() &&
+        files_.SpareContents.size() < MemoryFileAccess::MaxSpareContents) {
+      files_.SpareContents.push_back(std::move(content));
+    }
     committed_ = true;
   }
 
