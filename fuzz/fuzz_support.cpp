@@ -1,8 +1,10 @@
 #include "fuzz_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "core/io_failure.h"
 #include "driver/assembler_driver.h"
@@ -147,38 +149,60 @@ std::string HexFileProblem(std::string_view hex, std::vector<HexWord>& words) {
 
 class BudgetInputFile : public InputFile {
  public:
-  BudgetInputFile(std::unique_ptr<InputFile> inner, BudgetFileAccess& budget, std::string path)
-      : inner_(std::move(inner)), budget_(budget), path_(std::move(path)) {}
+  BudgetInputFile(const std::string& content, BudgetFileAccess& budget, const std::string& path)
+      : content_(content), budget_(budget), path_(path), openCount_(&budget.memory_.OpenInputs) {
+    ++*openCount_;
+    // As MemoryFileAccess tells files apart: a file whose content changed
+    // is another file.
+    identity_.Size = content_.size();
+    identity_.Inode = std::hash<std::string>{}(content_);
+  }
+  ~BudgetInputFile() override { Release(); }
   size_t Read(char* buffer, size_t capacity) override {
-    const size_t got = inner_->Read(buffer, capacity);
+    const size_t got = std::min(capacity, content_.size() - offset_);
+    std::memcpy(buffer, content_.data() + offset_, got);
+    offset_ += got;
     budget_.bytes_ += got;
     if (budget_.bytes_ > budget_.maxBytes_) throw MakeIoFailure("cannot read", path_, "fuzzing budget used up");
     return got;
   }
-  void Close() override { inner_->Close(); }
-  FileIdentity Identity() const override { return inner_->Identity(); }
+  void Close() override { Release(); }
+  FileIdentity Identity() const override { return identity_; }
 
  private:
-  std::unique_ptr<InputFile> inner_;
+  void Release() {
+    if (openCount_ != nullptr) --*openCount_;
+    openCount_ = nullptr;
+  }
+  const std::string& content_;
   BudgetFileAccess& budget_;
   std::string path_;
+  size_t offset_ = 0;
+  int* openCount_;
+  FileIdentity identity_;
 };
 
 std::unique_ptr<InputFile> BudgetFileAccess::OpenForReading(const std::string& path) {
   if (++opens_ > maxOpens_) throw MakeIoFailure("cannot open", path, "fuzzing budget used up");
-  return std::make_unique<BudgetInputFile>(inner_.OpenForReading(path), *this, path);
+  const auto entry = memory_.Files.find(path);
+  if (entry == memory_.Files.end()) throw MakeIoFailure("cannot open", path, "No such file or directory");
+  return std::make_unique<BudgetInputFile>(entry->second, *this, path);
 }
 
-std::map<std::string, std::string> SplitIntoFiles(std::string_view input) {
+void SplitIntoFiles(std::string_view input, std::map<std::string, std::string>& files,
+                    std::vector<std::string>& spare) {
   static constexpr const char* Names[] = {"prog.asm", "a.inc", "b.inc", "c.inc"};
-  std::map<std::string, std::string> files;
   for (size_t index = 0; index < std::size(Names); ++index) {
     const size_t cut = index + 1 < std::size(Names) ? input.find(FileSeparator) : std::string_view::npos;
-    files[Names[index]] = std::string(input.substr(0, cut));
+    std::string& content = files[Names[index]];
+    if (!spare.empty()) {
+      content.swap(spare.back());
+      spare.pop_back();
+    }
+    content.assign(input.substr(0, cut));
     if (cut == std::string_view::npos) break;
     input.remove_prefix(cut + FileSeparator.size());
   }
-  return files;
 }
 
 }  // namespace korvix::fuzzing
