@@ -26,6 +26,9 @@ class CountingWindow : public WindowOperations {
 
   std::string DialogFileName() override { return FileName; }
   void SetLabelText(Label, std::string_view) override {}
+  // Pass 2 tells the count after every line; a window without labels need
+  // not turn it into digits.
+  void SetLineCount(int32_t) override {}
   void ReportDiagnostic(const Diagnostic& diagnostic) override {
     ++(diagnostic.Kind == Severity::Error ? Errors : Warnings);
   }
