@@ -58,22 +58,46 @@ bool AllLinesEndWithCrLf(std::string_view text) {
   return lineFeeds == carriageReturns;
 }
 
+namespace {
+
+// Whether text holds lead at position at, compared byte by byte: memcmp and
+// string searches go through the sanitizer's interceptor, which also hands
+// both texts to libFuzzer as a comparison to learn from, and the harness's
+// comparisons are not what the fuzzer is to learn.
+bool HoldsAt(std::string_view text, size_t at, std::string_view lead) {
+  if (at > text.size() || text.size() - at < lead.size()) return false;
+  for (size_t i = 0; i < lead.size(); ++i) {
+    if (text[at + i] != lead[i]) return false;
+  }
+  return true;
+}
+
+// The position of the first c in text from from on, or npos.
+size_t Find(std::string_view text, char c, size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+  const void* found = std::memchr(text.data() + from, c, text.size() - from);
+  return found == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(found) - text.data());
+}
+
+}  // namespace
+
 int CountErrorLines(std::string_view listing) {
   constexpr std::string_view Lead = "               ERROR: ";
   constexpr std::string_view Translation = "               ERROR: Translated to ";
   constexpr size_t ErrorColumn = 15;
+  // Lines end with CR LF and hold no other CR or LF (AllLinesEndWithCrLf),
+  // so each LF ends a line.
   int count = 0;
   size_t start = 0;
   while (start < listing.size()) {
-    size_t end = listing.find("\r\n", start);
+    size_t end = Find(listing, '\n', start);
     if (end == std::string_view::npos) end = listing.size();
-    std::string_view line = listing.substr(start, end - start);
     // The "E" after the blanks decides most lines without a comparison.
-    if (line.size() >= Lead.size() && line[ErrorColumn] == 'E' && line.starts_with(Lead) &&
-        !line.starts_with(Translation)) {
+    if (end - start > Lead.size() && listing[start + ErrorColumn] == 'E' && HoldsAt(listing, start, Lead) &&
+        !HoldsAt(listing, start, Translation)) {
       ++count;
     }
-    start = end + 2;
+    start = end + 1;
   }
   return count;
 }
@@ -86,9 +110,10 @@ bool HasLineLikeDiagnostic(std::string_view text) {
   // over: a line behind it at the start of a file (the input's start, or
   // after a separator line) begins with the lead too.
   constexpr std::string_view Mark = "\xEF\xBB\xBF";
-  for (size_t at = text.find(Lead); at != std::string_view::npos; at = text.find(Lead, at + 1)) {
+  for (size_t at = Find(text, 'E', 0); at != std::string_view::npos; at = Find(text, 'E', at + 1)) {
+    if (!HoldsAt(text, at, Lead)) continue;
     if (at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n') return true;
-    const bool behindMark = at >= Mark.size() && text.substr(at - Mark.size(), Mark.size()) == Mark;
+    const bool behindMark = at >= Mark.size() && HoldsAt(text, at - Mark.size(), Mark);
     if (behindMark && (at == Mark.size() || text[at - Mark.size() - 1] == '\n')) return true;
   }
   return false;
