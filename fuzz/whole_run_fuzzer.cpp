@@ -22,8 +22,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "core/io_failure.h"
 #include "driver/assembler_driver.h"
