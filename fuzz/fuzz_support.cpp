@@ -1,8 +1,10 @@
 #include "fuzz_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "core/io_failure.h"
 #include "driver/assembler_driver.h"
@@ -56,22 +58,46 @@ bool AllLinesEndWithCrLf(std::string_view text) {
   return lineFeeds == carriageReturns;
 }
 
+namespace {
+
+// Whether text holds lead at position at, compared byte by byte: memcmp and
+// string searches go through the sanitizer's interceptor, which also hands
+// both texts to libFuzzer as a comparison to learn from, and the harness's
+// comparisons are not what the fuzzer is to learn.
+bool HoldsAt(std::string_view text, size_t at, std::string_view lead) {
+  if (at > text.size() || text.size() - at < lead.size()) return false;
+  for (size_t i = 0; i < lead.size(); ++i) {
+    if (text[at + i] != lead[i]) return false;
+  }
+  return true;
+}
+
+// The position of the first c in text from from on, or npos.
+size_t Find(std::string_view text, char c, size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+  const void* found = std::memchr(text.data() + from, c, text.size() - from);
+  return found == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(found) - text.data());
+}
+
+}  // namespace
+
 int CountErrorLines(std::string_view listing) {
   constexpr std::string_view Lead = "               ERROR: ";
   constexpr std::string_view Translation = "               ERROR: Translated to ";
   constexpr size_t ErrorColumn = 15;
+  // Lines end with CR LF and hold no other CR or LF (AllLinesEndWithCrLf),
+  // so each LF ends a line.
   int count = 0;
   size_t start = 0;
   while (start < listing.size()) {
-    size_t end = listing.find("\r\n", start);
+    size_t end = Find(listing, '\n', start);
     if (end == std::string_view::npos) end = listing.size();
-    std::string_view line = listing.substr(start, end - start);
     // The "E" after the blanks decides most lines without a comparison.
-    if (line.size() >= Lead.size() && line[ErrorColumn] == 'E' && line.starts_with(Lead) &&
-        !line.starts_with(Translation)) {
+    if (end - start > Lead.size() && listing[start + ErrorColumn] == 'E' && HoldsAt(listing, start, Lead) &&
+        !HoldsAt(listing, start, Translation)) {
       ++count;
     }
-    start = end + 2;
+    start = end + 1;
   }
   return count;
 }
@@ -84,9 +110,10 @@ bool HasLineLikeDiagnostic(std::string_view text) {
   // over: a line behind it at the start of a file (the input's start, or
   // after a separator line) begins with the lead too.
   constexpr std::string_view Mark = "\xEF\xBB\xBF";
-  for (size_t at = text.find(Lead); at != std::string_view::npos; at = text.find(Lead, at + 1)) {
+  for (size_t at = Find(text, 'E', 0); at != std::string_view::npos; at = Find(text, 'E', at + 1)) {
+    if (!HoldsAt(text, at, Lead)) continue;
     if (at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n') return true;
-    const bool behindMark = at >= Mark.size() && text.substr(at - Mark.size(), Mark.size()) == Mark;
+    const bool behindMark = at >= Mark.size() && HoldsAt(text, at - Mark.size(), Mark);
     if (behindMark && (at == Mark.size() || text[at - Mark.size() - 1] == '\n')) return true;
   }
   return false;
@@ -147,38 +174,60 @@ std::string HexFileProblem(std::string_view hex, std::vector<HexWord>& words) {
 
 class BudgetInputFile : public InputFile {
  public:
-  BudgetInputFile(std::unique_ptr<InputFile> inner, BudgetFileAccess& budget, std::string path)
-      : inner_(std::move(inner)), budget_(budget), path_(std::move(path)) {}
+  BudgetInputFile(const std::string& content, BudgetFileAccess& budget, const std::string& path)
+      : content_(content), budget_(budget), path_(path), openCount_(&budget.memory_.OpenInputs) {
+    ++*openCount_;
+    // As MemoryFileAccess tells files apart: a file whose content changed
+    // is another file.
+    identity_.Size = content_.size();
+    identity_.Inode = std::hash<std::string>{}(content_);
+  }
+  ~BudgetInputFile() override { Release(); }
   size_t Read(char* buffer, size_t capacity) override {
-    const size_t got = inner_->Read(buffer, capacity);
+    const size_t got = std::min(capacity, content_.size() - offset_);
+    std::memcpy(buffer, content_.data() + offset_, got);
+    offset_ += got;
     budget_.bytes_ += got;
     if (budget_.bytes_ > budget_.maxBytes_) throw MakeIoFailure("cannot read", path_, "fuzzing budget used up");
     return got;
   }
-  void Close() override { inner_->Close(); }
-  FileIdentity Identity() const override { return inner_->Identity(); }
+  void Close() override { Release(); }
+  FileIdentity Identity() const override { return identity_; }
 
  private:
-  std::unique_ptr<InputFile> inner_;
+  void Release() {
+    if (openCount_ != nullptr) --*openCount_;
+    openCount_ = nullptr;
+  }
+  const std::string& content_;
   BudgetFileAccess& budget_;
   std::string path_;
+  size_t offset_ = 0;
+  int* openCount_;
+  FileIdentity identity_;
 };
 
 std::unique_ptr<InputFile> BudgetFileAccess::OpenForReading(const std::string& path) {
   if (++opens_ > maxOpens_) throw MakeIoFailure("cannot open", path, "fuzzing budget used up");
-  return std::make_unique<BudgetInputFile>(inner_.OpenForReading(path), *this, path);
+  const auto entry = memory_.Files.find(path);
+  if (entry == memory_.Files.end()) throw MakeIoFailure("cannot open", path, "No such file or directory");
+  return std::make_unique<BudgetInputFile>(entry->second, *this, path);
 }
 
-std::map<std::string, std::string> SplitIntoFiles(std::string_view input) {
+void SplitIntoFiles(std::string_view input, std::map<std::string, std::string>& files,
+                    std::vector<std::string>& spare) {
   static constexpr const char* Names[] = {"prog.asm", "a.inc", "b.inc", "c.inc"};
-  std::map<std::string, std::string> files;
   for (size_t index = 0; index < std::size(Names); ++index) {
     const size_t cut = index + 1 < std::size(Names) ? input.find(FileSeparator) : std::string_view::npos;
-    files[Names[index]] = std::string(input.substr(0, cut));
+    std::string& content = files[Names[index]];
+    if (!spare.empty()) {
+      content.swap(spare.back());
+      spare.pop_back();
+    }
+    content.assign(input.substr(0, cut));
     if (cut == std::string_view::npos) break;
     input.remove_prefix(cut + FileSeparator.size());
   }
-  return files;
 }
 
 }  // namespace korvix::fuzzing

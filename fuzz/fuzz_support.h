@@ -26,6 +26,9 @@ class CountingWindow : public WindowOperations {
 
   std::string DialogFileName() override { return FileName; }
   void SetLabelText(Label, std::string_view) override {}
+  // Pass 2 tells the count after every line; a window without labels need
+  // not turn it into digits.
+  void SetLineCount(int32_t) override {}
   void ReportDiagnostic(const Diagnostic& diagnostic) override {
     ++(diagnostic.Kind == Severity::Error ? Errors : Warnings);
   }
@@ -71,30 +74,38 @@ struct HexWord {
 // (which, for a file without a problem, is ascending and without repeats).
 std::string HexFileProblem(std::string_view hex, std::vector<HexWord>& words);
 
-// A file system in front of another that refuses, with an IoFailure, to open
-// more files or deliver more source bytes than a budget allows in one run.
-// INCLUDE lines can fan out into exponentially many readings of a few small
-// files; the budget keeps each fuzzing input within the time limit while the
-// failure path it takes is itself part of what is tested.
+// A file system in front of a MemoryFileAccess that refuses, with an
+// IoFailure, to open more files or deliver more source bytes than a budget
+// allows in one run. INCLUDE lines can fan out into exponentially many
+// readings of a few small files; the budget keeps each fuzzing input within
+// the time limit while the failure path it takes is itself part of what is
+// tested.
+//
+// A file is read where it lies in memory.Files, not from a copy made when it
+// is opened (as MemoryFileAccess makes): an input that opens its files a
+// hundred times would otherwise copy them a hundred times. A run changes
+// memory.Files only when it commits what it wrote, after it has read its
+// sources; opening, counting in memory.OpenInputs and the identity of a file
+// are those of MemoryFileAccess.
 class BudgetFileAccess : public FileAccess {
  public:
-  BudgetFileAccess(FileAccess& inner, int maxOpens, size_t maxBytes)
-      : inner_(inner), maxOpens_(maxOpens), maxBytes_(maxBytes) {}
+  BudgetFileAccess(MemoryFileAccess& memory, int maxOpens, size_t maxBytes)
+      : memory_(memory), maxOpens_(maxOpens), maxBytes_(maxBytes) {}
   void StartRun() {
     opens_ = 0;
     bytes_ = 0;
   }
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
-  std::unique_ptr<OutputFile> Create(const std::string& path) override { return inner_.Create(path); }
+  std::unique_ptr<OutputFile> Create(const std::string& path) override { return memory_.Create(path); }
   bool SameFile(const std::string& first, const std::string& second) override {
-    return inner_.SameFile(first, second);
+    return memory_.SameFile(first, second);
   }
-  bool Exists(const std::string& path) override { return inner_.Exists(path); }
+  bool Exists(const std::string& path) override { return memory_.Exists(path); }
 
  private:
   friend class BudgetInputFile;
-  FileAccess& inner_;
+  MemoryFileAccess& memory_;
   int maxOpens_;
   size_t maxBytes_;
   int opens_ = 0;
@@ -102,8 +113,11 @@ class BudgetFileAccess : public FileAccess {
 };
 
 // The whole-run input: the main file "prog.asm", then after each "@@@\n" the
-// next of the INCLUDE files "a.inc", "b.inc" and "c.inc" (the last takes the rest).
+// next of the INCLUDE files "a.inc", "b.inc" and "c.inc" (the last takes the
+// rest). The files go into files, which must be empty; their texts are
+// written into memory taken from the back of spare where it has some.
 inline constexpr std::string_view FileSeparator = "@@@\n";
-std::map<std::string, std::string> SplitIntoFiles(std::string_view input);
+void SplitIntoFiles(std::string_view input, std::map<std::string, std::string>& files,
+                    std::vector<std::string>& spare);
 
 }  // namespace korvix::fuzzing

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/io_failure.h"
@@ -59,12 +60,43 @@ constexpr size_t RepeatEvery = 4;
 
 bool RunsTwice(std::string_view input) { return std::hash<std::string_view>{}(input) % RepeatEvery == 0; }
 
+// What a run gives besides its files.
 struct Outcome {
-  std::map<std::string, std::string> Files;
   std::string Failure;
   int32_t ErrorCount = 0;
   bool operator==(const Outcome&) const = default;
 };
+
+// The files of a first run, kept for the comparison with the second, in
+// strings kept from one input to the next (a copy into new ones cost an
+// allocation of each file's size). A name once met keeps its entry, marked
+// absent while no such file is written, so that the entries are not made
+// and freed again as inputs come with and without a HEX file.
+struct KeptFile {
+  bool Present = false;
+  std::string Content;
+};
+using KeptFiles = std::map<std::string, KeptFile>;
+
+void KeepFiles(const std::map<std::string, std::string>& files, KeptFiles& kept) {
+  for (auto& [name, file] : kept) file.Present = false;
+  for (const auto& [name, content] : files) {
+    KeptFile& file = kept[name];
+    file.Present = true;
+    file.Content.assign(content);
+  }
+}
+
+bool SameFiles(const std::map<std::string, std::string>& files, const KeptFiles& kept) {
+  size_t present = 0;
+  for (const auto& [name, file] : kept) present += file.Present ? 1 : 0;
+  if (present != files.size()) return false;
+  for (const auto& [name, content] : files) {
+    const auto file = kept.find(name);
+    if (file == kept.end() || !file->second.Present || file->second.Content != content) return false;
+  }
+  return true;
+}
 
 // Everything a run needs, made once for the process.
 struct Harness {
@@ -79,6 +111,16 @@ struct Harness {
   // a state is some 200 KB, and new memory for each one cost more in page
   // faults than building it.
   alignas(AssemblerState) unsigned char FreshStateMemory[sizeof(AssemblerState)];
+  // Read buffers lent to each state of a second run, which would otherwise
+  // allocate 64 KB for each file depth it reads. A buffer's bytes are written
+  // by a read before they are looked at (core/source_lines.h), so a lent
+  // buffer leaves the state as new as its own empty ones would.
+  decltype(AssemblerState::SourceBuffers) LentSourceBuffers{};
+  // The files of the first run of an input that runs twice.
+  KeptFiles FirstFiles;
+  // The memory of the source files of the input before, for the next
+  // input's (the listing and HEX file keep theirs in Memory.SpareContents).
+  std::vector<std::string> SourceMemory;
 
   Harness() {
     Window.FileName = "prog.asm";
@@ -154,29 +196,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Harness harness;
 
   // The files of the input replace whatever the previous input left.
-  harness.Memory.Files = SplitIntoFiles(input);
+  SplitIntoFiles(input, harness.Memory.Files, harness.SourceMemory);
 
   // A source line that starts with "ERROR: " is listed behind fifteen blanks
   // and cannot be told from a diagnostic.
   const bool listingCountable = !HasLineLikeDiagnostic(input);
-  Outcome first = Run(harness, *harness.State);
+  const Outcome first = Run(harness, *harness.State);
   CheckRun(harness, first, listingCountable);
   if (RunsTwice(input)) {
     // The second run finds the files of the first in place, as a window
     // started anew finds them on the disk.
-    first.Files = harness.Memory.Files;
+    KeepFiles(harness.Memory.Files, harness.FirstFiles);
     AssemblerState* const fresh = std::construct_at(reinterpret_cast<AssemblerState*>(harness.FreshStateMemory));
     PrepareAssembler(*fresh, harness.Window, harness.Files);
-    Outcome second = Run(harness, *fresh);
+    std::swap(fresh->SourceBuffers, harness.LentSourceBuffers);
+    const Outcome second = Run(harness, *fresh);
+    std::swap(fresh->SourceBuffers, harness.LentSourceBuffers);
     std::destroy_at(fresh);
-    second.Files = std::move(harness.Memory.Files);
-    Require(second == first, "a second run of the same input, from a new state, gives identical files");
+    Require(second == first && SameFiles(harness.Memory.Files, harness.FirstFiles),
+            "a second run of the same input, from a new state, gives identical files");
   }
   // The next reset (and the next input's files) would free these; freed now,
   // the input leaves as many allocations as it found, and libFuzzer, which
   // runs an input again to look for a leak when it frees fewer blocks than
-  // it allocates, has no cause to.
+  // it allocates, has no cause to. The memory of the files' texts is kept
+  // for the next input's, in as many blocks each time.
   harness.State->SourcesSeen.clear();
+  for (auto& [name, content] : harness.Memory.Files) {
+    const bool written = name == "prog.lst" || name == "prog.hex";
+    std::vector<std::string>& spare = written ? harness.Memory.SpareContents : harness.SourceMemory;
+    const size_t keep = written ? MemoryFileAccess::MaxSpareContents : 4;
+    if (spare.size() < keep) spare.push_back(std::move(content));
+  }
   harness.Memory.Files.clear();
   return 0;
 }

@@ -3,7 +3,11 @@
 namespace korvix {
 
 AssemblerState::AssemblerState() {
-  SymbolNames.fill(std::string(FreeSymbolSlot));
+  // Every slot starts as the blank of a free slot. Each empty string takes
+  // the blank in its own short-string room: cheaper than assigning a copy
+  // of a blank string 2001 times.
+  static_assert(FreeSymbolSlot.size() == 1);
+  for (std::string& name : SymbolNames) name.push_back(FreeSymbolSlot.front());
   ConditionFlags.fill(true);
 }
 

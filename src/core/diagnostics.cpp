@@ -40,7 +40,9 @@ void TellFrontEnd(AssemblerState& state, Severity kind, std::string_view message
 
 void WriteDiagnostic(AssemblerState& state, std::string_view lead, std::string_view message) {
   if (!state.TranslationText.empty()) {
-    std::string line(lead);
+    std::string line;
+    line.reserve(lead.size() + TranslatedTo.size() + state.TranslationText.size());
+    line += lead;
     line += TranslatedTo;
     line += state.TranslationText;
     WriteListingLine(state, line);

@@ -44,12 +44,12 @@ void ResetAssembler(AssemblerState& state) {
   // where a fill stays a loop that checks every element.
   state.ProgramMemory = {};
   state.MemoryUsed = {};
+  state.SymbolValues = {};
   for (int slot = 1; slot <= SymbolCapacity; ++slot) {
     // Most slots hold the blank already; writing it again into every one
     // made the reset cost more than a short run under the fuzzer.
     std::string& name = state.SymbolNames[slot];
     if (name.size() != 1 || name[0] != ' ') name.assign(1, ' ');
-    state.SymbolValues[slot] = 0;
   }
   ForgetSymbolIndex(state);
   for (int level = ConditionLevelCount; level >= 1; --level) state.ConditionFlags[level] = true;
@@ -177,6 +177,10 @@ void ReleaseRun(AssemblerState& state) {
   state.HexFile.reset();
   state.SourceStack.clear();
   state.PendingInclude.clear();
+  // Only the notes of this run's diagnostics look at these lines, and all
+  // of them are made: the entries are freed with the run that made them
+  // rather than by the next run's reset.
+  state.MnemonicLabelLines.clear();
 }
 
 }  // namespace

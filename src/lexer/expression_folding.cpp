@@ -7,11 +7,16 @@
 namespace korvix {
 namespace {
 
+// Operators and parentheses are words of one character. Looked at as such
+// rather than compared with a text each: a sweep asks for every triple of
+// the 40 slots, and each comparison with a text was a call.
+bool IsSingle(const std::string& word, char c) { return word.size() == 1 && word[0] == c; }
+
 bool IsOperator(const std::string& word) {
-  return word == "&" || word == "|" || word == "+" || word == "-";
+  return word.size() == 1 && (word[0] == '&' || word[0] == '|' || word[0] == '+' || word[0] == '-');
 }
 
-bool IsParenthesis(const std::string& word) { return word == "(" || word == ")"; }
+bool IsParenthesis(const std::string& word) { return word.size() == 1 && (word[0] == '(' || word[0] == ')'); }
 
 bool CanBeOperand(const std::string& word) { return !word.empty() && !IsParenthesis(word); }
 
@@ -57,7 +62,7 @@ bool Sweep(AssemblerState& state) {
       const int32_t rightValue = EvaluateWord(state, right);
       state.Folding = false;
       right = DecimalText(Combine(middle[0], leftValue, rightValue));
-    } else if (left == "(" && right == ")" && !IsParenthesis(middle)) {
+    } else if (IsSingle(left, '(') && IsSingle(right, ')') && !IsParenthesis(middle)) {
       std::swap(middle, right);
     } else {
       continue;

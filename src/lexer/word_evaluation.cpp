@@ -120,9 +120,14 @@ int32_t NumberValue(AssemblerState& state, std::string_view word, int radix) {
   uint32_t value = 0;
   for (const char c : word) {
     if (!acceptedSet[static_cast<unsigned char>(c)]) {
-      std::string message = "Invalid character:";
+      // One allocation for the whole text, not one for each piece that outgrows it.
+      constexpr std::string_view Lead = "Invalid character:";
+      constexpr std::string_view Expected = " in numeric format, expected one of:";
+      std::string message;
+      message.reserve(Lead.size() + 1 + Expected.size() + accepted.size());
+      message += Lead;
       message += c;
-      message += " in numeric format, expected one of:";
+      message += Expected;
       message += accepted;
       ReportError(state, message, DiagnosticDetail{ColumnOfWord(state, word), {}});
     }
@@ -150,7 +155,10 @@ int32_t SymbolValue(AssemblerState& state, std::string_view word) {
     }
     return state.SymbolValues[search.Slot];
   }
-  std::string message = "unrecognized word:";
+  constexpr std::string_view Lead = "unrecognized word:";
+  std::string message;
+  message.reserve(Lead.size() + word.size());
+  message += Lead;
   message += word;
   ReportError(state, message, DiagnosticDetail{ColumnOfWord(state, word), UnknownNameNotes(state, word)});
   return UnresolvedValue;

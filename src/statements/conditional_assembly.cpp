@@ -1,6 +1,7 @@
 #include "statements/conditional_assembly.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "core/diagnostics.h"
@@ -42,14 +43,16 @@ void CloseConditionLevel(AssemblerState& state) {
 }
 
 bool InSkippedRegion(const AssemblerState& state) {
-  // Asked for every line: the ten levels are compared in one step with ten
-  // levels that are all on.
-  static constexpr auto AllOn = [] {
-    std::array<bool, ConditionLevelCount> on{};
-    on.fill(true);
-    return on;
-  }();
-  return std::memcmp(state.ConditionFlags.data() + 1, AllOn.data(), sizeof AllOn) != 0;
+  // Asked for every line: the ten levels are read as two numbers and
+  // compared with ten levels that are all on (a bool that is on is the byte
+  // 1). Loads, not a call of memcmp, which sanitized builds intercept.
+  static_assert(ConditionLevelCount == 10 && sizeof(bool) == 1);
+  const bool* levels = state.ConditionFlags.data() + 1;
+  uint64_t first = 0;
+  uint16_t last = 0;
+  std::memcpy(&first, levels, sizeof first);
+  std::memcpy(&last, levels + sizeof first, sizeof last);
+  return first != 0x0101010101010101u || last != 0x0101u;
 }
 
 }  // namespace korvix

@@ -19,7 +19,9 @@
 namespace korvix {
 namespace {
 
-bool IsOperatorWord(const std::string& word) { return word == "&" || word == "|" || word == "+" || word == "-"; }
+bool IsOperatorWord(const std::string& word) {
+  return word.size() == 1 && (word[0] == '&' || word[0] == '|' || word[0] == '+' || word[0] == '-');
+}
 
 void RequestInclude(AssemblerState& state) {
   if (state.LineWords[2].empty()) {
