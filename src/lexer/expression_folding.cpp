@@ -7,14 +7,8 @@
 namespace korvix {
 namespace {
 
-// Operators and parentheses are words of one character. Looked at as such
-// rather than compared with a text each: a sweep asks for every triple of
-// the 40 slots, and each comparison with a text was a call.
+// Parentheses, like operators, are words of one character, looked at as such.
 bool IsSingle(const std::string& word, char c) { return word.size() == 1 && word[0] == c; }
-
-bool IsOperator(const std::string& word) {
-  return word.size() == 1 && (word[0] == '&' || word[0] == '|' || word[0] == '+' || word[0] == '-');
-}
 
 bool IsParenthesis(const std::string& word) { return word.size() == 1 && (word[0] == '(' || word[0] == ')'); }
 
@@ -55,7 +49,7 @@ bool Sweep(AssemblerState& state) {
     std::string& left = words[k];
     std::string& middle = words[k + 1];
     std::string& right = words[k + 2];
-    if (IsOperator(middle)) {
+    if (IsOperatorWord(middle)) {
       if (!CanBeOperand(left) || !CanBeOperand(right)) continue;
       state.Folding = true;
       const int32_t leftValue = EvaluateWord(state, left);

@@ -19,10 +19,6 @@
 namespace korvix {
 namespace {
 
-bool IsOperatorWord(const std::string& word) {
-  return word.size() == 1 && (word[0] == '&' || word[0] == '|' || word[0] == '+' || word[0] == '-');
-}
-
 void RequestInclude(AssemblerState& state) {
   if (state.LineWords[2].empty()) {
     ReportError(state, "expected filename after include", AtSlot(state, 1));
