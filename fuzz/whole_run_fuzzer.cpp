@@ -221,6 +221,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // runs an input again to look for a leak when it frees fewer blocks than
   // it allocates, has no cause to. The memory of the files' texts is kept
   // for the next input's, in as many blocks each time.
+  //
+  // Memory that the state keeps from one input for the next in amounts
+  // that follow the input is the opposite case: an input that needs more
+  // of it than the one before allocates more than it frees, and libFuzzer
+  // runs it again and then scans for leaks. Diagnostics kept with their
+  // texts for reuse made this fuzzer 2.5 to 4 times slower (41k to 68k
+  // inputs in 60 s against 173k).
   harness.State->SourcesSeen.clear();
   for (auto& [name, content] : harness.Memory.Files) {
     const bool written = name == "prog.lst" || name == "prog.hex";
